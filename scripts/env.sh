@@ -1,0 +1,69 @@
+# Shared settings of the scripts; sourced, never run.
+# KORVANE_ROOT  the checkout
+# KORVANE_CACHE built dependencies, kept outside the checkout
+# KORVANE_BUILD where the three builds go (build/ in the checkout unless set)
+
+KORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+KORVANE_CACHE=${KORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvane}
+KORVANE_BUILD=${KORVANE_BUILD:-$KORVANE_ROOT/build}
+export KORVANE_ROOT KORVANE_CACHE KORVANE_BUILD
+
+KORVANE_TRIPLES="x86_64-w64-mingw32 i686-w64-mingw32"
+
+# The Wine environment every script and test uses: code page 932, no debug
+# chatter, no Mono or Gecko prompts.
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINELOADER=/usr/lib/wine/wine64
+export WINESERVER=/usr/lib/wine/wineserver
+
+# Code page 932 for Wine comes from the Unix locale; scripts/setup makes it.
+korvane_japanese_locale() {
+    export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+}
+
+# Dependency versions key the cache; they come from the installed host
+# packages so the check needs no network.
+korvane_deps_key() {
+    local jpeg png
+    jpeg=$(dpkg-query -W -f='${Version}' libjpeg62-turbo-dev 2>/dev/null | tr ':~+' '___')
+    png=$(dpkg-query -W -f='${Version}' libpng-dev 2>/dev/null | tr ':~+' '___')
+    echo "jpeg-${jpeg}_png-${png}"
+}
+
+korvane_deps_prefix() { # triple
+    echo "$KORVANE_CACHE/deps/$1/$(korvane_deps_key)"
+}
+
+# Starts Xvfb when no display is set; exports DISPLAY.
+korvane_ensure_display() {
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
+        return 0
+    fi
+    local n
+    for n in $(seq 90 120); do
+        if [ ! -e "/tmp/.X$n-lock" ]; then
+            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+            export DISPLAY=":$n"
+            local i
+            for i in $(seq 50); do
+                [ -e "/tmp/.X11-unix/X$n" ] && return 0
+                sleep 0.1
+            done
+        elif [ -e "/tmp/.X11-unix/X$n" ] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
+            export DISPLAY=":$n"
+            return 0
+        fi
+    done
+    echo "korvane: no X display could be started" >&2
+    return 1
+}
+
+# Starts the prefix's wineserver daemonised with its output redirected;
+# a warm server makes each Wine program start in a fraction of a second.
+# Its services are started here too, with their output redirected: started by
+# a test they would inherit the test's pipes and hold them open.
+korvane_warm_wineserver() {
+    "$WINESERVER" -p30 >/dev/null 2>&1 </dev/null || true  # fails when one already runs
+    "$WINELOADER" wineboot >/dev/null 2>&1 </dev/null || true
+}

@@ -1,0 +1,98 @@
+// Host stand-ins for the Win32 calls portable code makes (see win32_api.h).
+#include "host/win32_api.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A global block carries its size in front, so GlobalSize can answer.
+struct BlockHeader {
+    SIZE_T bytes;
+    SIZE_T padding;  // keeps the payload 16-byte aligned
+};
+
+BlockHeader* header_of(HGLOBAL block) {
+    return static_cast<BlockHeader*>(block) - 1;
+}
+
+}  // namespace
+
+struct HostGdiObject {
+    DIBSECTION section;
+    void* pixels;
+};
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+    if (bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+    // A zero-sized request still yields a distinct block, as on Windows.
+    SIZE_T total = sizeof(BlockHeader) + (bytes ? bytes : 1);
+    void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(1, total) : std::malloc(total);
+    if (!raw) return nullptr;
+    auto* header = static_cast<BlockHeader*>(raw);
+    header->bytes = bytes;
+    return header + 1;
+}
+
+HGLOBAL GlobalFree(HGLOBAL block) {
+    if (block) std::free(header_of(block));
+    return nullptr;
+}
+
+LPVOID GlobalLock(HGLOBAL block) { return block; }
+
+BOOL GlobalUnlock(HGLOBAL) { return FALSE; }  // fixed blocks are never locked
+
+SIZE_T GlobalSize(HGLOBAL block) { return block ? header_of(block)->bytes : 0; }
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
+    const BITMAPINFOHEADER& header = info->bmiHeader;
+    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biPlanes != 1) return nullptr;
+    if (header.biWidth <= 0 || header.biHeight == 0) return nullptr;
+    std::int64_t height = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
+    std::uint64_t bytes = std::uint64_t(header.biWidth) * std::uint64_t(height) * 4u;
+    if (bytes > 0x7FFFFFFFu) return nullptr;  // Windows refuses sections of 2 GB and more
+    void* pixels = std::calloc(1, bytes);
+    if (!pixels) return nullptr;
+    auto* object = new (std::nothrow) HostGdiObject{};
+    if (!object) {
+        std::free(pixels);
+        return nullptr;
+    }
+    object->pixels = pixels;
+    BITMAP& bm = object->section.dsBm;
+    bm.bmWidth = header.biWidth;
+    bm.bmHeight = LONG(height);
+    bm.bmWidthBytes = header.biWidth * 4;
+    bm.bmPlanes = 1;
+    bm.bmBitsPixel = 32;
+    bm.bmBits = pixels;
+    object->section.dsBmih = header;
+    object->section.dsBmih.biSizeImage = DWORD(bytes);
+    if (bits) *bits = pixels;
+    return object;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+    if (!object) return FALSE;
+    std::free(object->pixels);
+    delete object;
+    return TRUE;
+}
+
+int GetObject(HGDIOBJ object, int size, LPVOID out) {
+    if (!object) return 0;
+    if (!out) return int(sizeof(DIBSECTION));
+    if (size >= int(sizeof(DIBSECTION))) {
+        std::memcpy(out, &object->section, sizeof(DIBSECTION));
+        return int(sizeof(DIBSECTION));
+    }
+    if (size >= int(sizeof(BITMAP))) {
+        std::memcpy(out, &object->section.dsBm, sizeof(BITMAP));
+        return int(sizeof(BITMAP));
+    }
+    return 0;
+}

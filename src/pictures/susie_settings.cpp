@@ -1,0 +1,3 @@
+#include "pictures/susie_settings.h"
+
+SusieSettings susie_settings{};

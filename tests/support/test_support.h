@@ -1,0 +1,30 @@
+// Small helpers shared by the test executables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Path of a file in tests/fixtures.
+std::string fixture_path(const std::string& name);
+
+Bytes read_file_bytes(const std::string& path);
+bool write_file_bytes(const std::string& path, const Bytes& bytes);
+
+// A fresh empty folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() joined with a name, with the platform's separator.
+    std::string file(const std::string& name) const;
+
+private:
+    std::string path_;
+};
