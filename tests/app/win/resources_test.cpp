@@ -1,0 +1,115 @@
+// The resources linked into the program: strings come out of LoadStringA in
+// code page 932, the accelerator table holds the keys of the commands.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/resource_ids.h"
+#include "view/command_ids.h"
+
+namespace {
+
+std::string load_string(UINT id) {
+    char text[512] = {};
+    int length = LoadStringA(GetModuleHandleA(nullptr), id, text, sizeof text);
+    return std::string(text, length > 0 ? length : 0);
+}
+
+TEST(Resources, StringsComeInCodePage932) {
+    // Wine gives code page 932 only with the Japanese locale that the runner sets.
+    ASSERT_EQ(GetACP(), 932u);
+    // "デスクットップへ" and "'%s'をごみ箱に移してもよろしいですか？" in Shift-JIS.
+    EXPECT_EQ(load_string(IDM_GO_DESKTOP), "\x83\x66\x83\x58\x83\x4e\x83\x62\x83\x67\x83\x62\x83\x76\x82\xd6");
+    EXPECT_EQ(load_string(IDS_CONFIRM_RECYCLE),
+              "'%s'\x82\xf0\x82\xb2\x82\xdd\x94\xa0\x82\xc9\x88\xda\x82\xb5\x82\xc4\x82\xe0\x82\xe6"
+              "\x82\xeb\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x82\xa9\x81\x48");
+    // Half-width katakana stay single bytes: "新しいﾌｫﾙﾀﾞ".
+    EXPECT_EQ(load_string(IDS_NEW_FOLDER_NAME), "\x90\x56\x82\xb5\x82\xa2\xcc\xab\xd9\xc0\xde");
+    EXPECT_EQ(load_string(IDS_PAGE_SUSIE), "SUSIE");
+    EXPECT_EQ(load_string(IDM_ICON_128), "128x128");
+}
+
+TEST(Resources, EveryStringOfTheTableIsThere) {
+    for (UINT id = 40041; id <= 40060; ++id) EXPECT_FALSE(load_string(id).empty()) << id;
+    for (UINT id : {40001, 40005, 40007, 40008, 40009, 40010, 40012, 40013, 40014, 40027, 40035, 40036, 40037,
+                    40038, 40039, 40040})
+        EXPECT_FALSE(load_string(id).empty()) << id;
+    // Commands without a button or menu item have no text.
+    EXPECT_TRUE(load_string(IDM_MOVE_UP).empty());
+}
+
+struct AcceleratorCase {
+    WORD key;
+    BYTE modifiers;
+    WORD command;
+};
+
+TEST(Resources, AcceleratorTableMatchesTheCommands) {
+    HACCEL table = LoadAcceleratorsA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_ACCELERATORS));
+    ASSERT_NE(table, nullptr);
+    ACCEL entries[64];
+    int count = CopyAcceleratorTableA(table, entries, 64);
+    const BYTE virt = FVIRTKEY | FNOINVERT;
+    const AcceleratorCase expected[] = {
+        {VK_HOME, virt | FCONTROL, IDM_GO_DESKTOP},
+        {'T', virt | FCONTROL | FSHIFT, IDM_SORT_TYPE},
+        {'S', virt | FCONTROL | FSHIFT, IDM_SORT_SIZE},
+        {'F', virt | FCONTROL | FSHIFT, IDM_SORT_NAME},
+        {VK_BACK, virt, IDM_GO_UP},
+        {'C', virt | FSHIFT, IDM_GO_MYCOMPUTER},
+        {'+', FNOINVERT, IDM_ICON_LARGER},
+        {'-', FNOINVERT, IDM_ICON_SMALLER},
+        {'F', virt | FSHIFT, IDM_GO_PERSONAL},
+        {'T', virt | FSHIFT, IDM_CHOOSE_FOLDER},
+        {'O', virt | FSHIFT, IDM_SETTINGS},
+        {VK_RETURN, virt, IDM_OPEN},
+        {VK_HOME, virt, IDM_MOVE_HOME},
+        {VK_END, virt, IDM_MOVE_END},
+        {VK_UP, virt, IDM_MOVE_UP},
+        {VK_DOWN, virt, IDM_MOVE_DOWN},
+        {VK_RIGHT, virt, IDM_MOVE_RIGHT},
+        {VK_LEFT, virt, IDM_MOVE_LEFT},
+        {VK_PRIOR, virt, IDM_PAGE_UP},
+        {VK_NEXT, virt, IDM_PAGE_DOWN},
+        {'J', virt | FSHIFT, IDM_TYPE_FOLDER},
+        {VK_F5, virt, IDM_REFRESH},
+        {VK_RETURN, virt | FCONTROL, IDM_FIT_TOGGLE},
+        {VK_F2, virt, IDM_RENAME},
+        {VK_DELETE, virt | FSHIFT, IDM_DELETE_NOW},
+        {VK_DELETE, virt, IDM_DELETE},
+        {VK_F1, virt, IDM_HELP},
+        {'C', virt | FCONTROL, IDM_COPY},
+        {'V', virt | FCONTROL, IDM_PASTE},
+        {'X', virt | FCONTROL, IDM_CUT},
+        {VK_RETURN, virt | FALT, IDM_PROPERTIES},
+        {VK_RETURN, virt | FSHIFT, IDM_VIEW_PICTURE},
+    };
+    ASSERT_EQ(count, int(std::size(expected)));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(entries[i].key, expected[i].key) << i;
+        EXPECT_EQ(entries[i].fVirt, expected[i].modifiers) << i;
+        EXPECT_EQ(entries[i].cmd, expected[i].command) << i;
+    }
+    DestroyAcceleratorTable(table);
+}
+
+TEST(Resources, IconsHaveTheirSizes) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HICON large = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_KORVANE), IMAGE_ICON, 32, 32, 0));
+    ASSERT_NE(large, nullptr);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(large, &info));
+    BITMAP bitmap{};
+    GetObjectA(info.hbmMask, sizeof bitmap, &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, 32);
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    DestroyIcon(large);
+    HICON ok = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_OK), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    EXPECT_NE(ok, nullptr);
+    DestroyIcon(ok);
+}
+
+}  // namespace
