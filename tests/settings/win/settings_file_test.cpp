@@ -99,6 +99,9 @@ TEST_F(SettingsFile, MissingFileGivesEveryDefault) {
     EXPECT_TRUE(read_file_bytes(ini_).empty());  // loading creates nothing
 }
 
+// Sections and keys come in the order of the first write; the exact bytes
+// (CR LF line ends, no blank line between sections) are the profile
+// functions' form as Wine writes it.
 TEST_F(SettingsFile, FirstSaveWritesSectionsAndKeysInOrder) {
     load();
     settings.IconSizeX = 128;
