@@ -1,1 +1,207 @@
-// placeholder until written
+#include "pictures/png_reader.h"
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <png.h>
+
+namespace {
+
+constexpr double screen_gamma = 2.2;  // display exponent 2.2 times lookup-table exponent 1.0
+
+// Colour C with alpha A over black: C x A / 255 rounded to nearest.
+inline BYTE over_black(unsigned color, unsigned alpha) {
+    if (alpha == 255) return BYTE(color);
+    if (alpha == 0) return 0;
+    unsigned t = color * alpha + 128;
+    return BYTE((t + (t >> 8)) >> 8);
+}
+
+void store_palette_row(const png_byte* source, BYTE* dest, png_uint_32 width, int bit_depth) {
+    if (bit_depth != 2) {
+        std::memcpy(dest, source, (std::size_t(width) * bit_depth + 7) / 8);
+        return;
+    }
+    // DIBs have no 2-bit form: each index becomes a 4-bit one.
+    for (png_uint_32 i = 0; i < width; ++i) {
+        unsigned index = (source[i / 4] >> (6 - 2 * (i % 4))) & 3u;
+        dest[i / 2] |= BYTE(i % 2 ? index : index << 4);
+    }
+}
+
+void store_gray_row(const png_byte* source, BYTE* dest, png_uint_32 width) {
+    for (png_uint_32 i = 0; i < width; ++i, dest += 3) {
+        dest[0] = dest[1] = dest[2] = source[i];
+    }
+}
+
+void store_gray_alpha_row(const png_byte* source, BYTE* dest, png_uint_32 width) {
+    for (png_uint_32 i = 0; i < width; ++i, source += 2, dest += 3) {
+        dest[0] = dest[1] = dest[2] = over_black(source[0], source[1]);
+    }
+}
+
+void store_rgb_row(const png_byte* source, BYTE* dest, png_uint_32 width) {
+    for (png_uint_32 i = 0; i < width; ++i, source += 3, dest += 3) {
+        dest[0] = source[2];
+        dest[1] = source[1];
+        dest[2] = source[0];
+    }
+}
+
+void store_rgba_row(const png_byte* source, BYTE* dest, png_uint_32 width) {
+    for (png_uint_32 i = 0; i < width; ++i, source += 4, dest += 3) {
+        unsigned alpha = source[3];
+        dest[0] = over_black(source[2], alpha);
+        dest[1] = over_black(source[1], alpha);
+        dest[2] = over_black(source[0], alpha);
+    }
+}
+
+// The channel count libpng must report after our transforms for each colour
+// type; anything else is refused rather than read past a row.
+int expected_channels(int color_type) {
+    switch (color_type) {
+    case PNG_COLOR_TYPE_GRAY: return 1;
+    case PNG_COLOR_TYPE_PALETTE: return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 0;
+    }
+}
+
+// What libpng needs between its jump point and the caller's return; the
+// pointers change after setjmp, so they are volatile.
+struct PngRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    png_byte* volatile rows = nullptr;
+    png_bytep* volatile row_pointers = nullptr;
+};
+
+void release(PngRead& read) {
+    std::free(read.row_pointers);
+    std::free(read.rows);
+    read.row_pointers = nullptr;
+    read.rows = nullptr;
+    png_destroy_read_struct(&read.png, read.info ? &read.info : nullptr, nullptr);
+}
+
+}  // namespace
+
+PackedDib read_png(std::FILE* file) {
+    png_byte signature[8] = {};
+    if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return nullptr;
+
+    PngRead read;
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!read.png) return nullptr;
+    read.info = png_create_info_struct(read.png);
+    if (!read.info) {
+        release(read);
+        return nullptr;
+    }
+    if (setjmp(png_jmpbuf(read.png))) {
+        release(read);
+        return nullptr;
+    }
+
+    png_init_io(read.png, file);
+    png_set_sig_bytes(read.png, 8);
+    png_read_info(read.png, read.info);
+    png_uint_32 width = 0, height = 0;
+    int bit_depth = 0, color_type = 0;
+    png_get_IHDR(read.png, read.info, &width, &height, &bit_depth, &color_type, nullptr, nullptr, nullptr);
+    png_colorp palette = nullptr;
+    int palette_entries = 0;
+    if (color_type == PNG_COLOR_TYPE_PALETTE) {
+        png_get_PLTE(read.png, read.info, &palette, &palette_entries);
+        if (!palette || palette_entries <= 0) {
+            release(read);
+            return nullptr;
+        }
+    }
+
+    if (bit_depth == 16) png_set_strip_16(read.png);
+    // Gray of 1, 2 and 4 bits becomes 8-bit samples, so every gray picture
+    // takes the one 24-bit path.
+    if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(read.png);
+    double file_gamma = 0;
+    if (png_get_gAMA(read.png, read.info, &file_gamma)) png_set_gamma(read.png, screen_gamma, file_gamma);
+    png_set_interlace_handling(read.png);
+    png_read_update_info(read.png, read.info);
+    std::size_t row_bytes = png_get_rowbytes(read.png, read.info);
+    int channels = png_get_channels(read.png, read.info);
+
+    int palette_depth = bit_depth == 2 ? 4 : bit_depth;
+    int bit_count = color_type == PNG_COLOR_TYPE_PALETTE ? palette_depth : 24;
+    std::uint64_t min_row_bytes = color_type == PNG_COLOR_TYPE_PALETTE
+                                      ? (std::uint64_t(width) * bit_depth + 7) / 8
+                                      : std::uint64_t(width) * channels;
+    std::uint64_t dib_stride = (std::uint64_t(width) * bit_count + 31) / 32 * 4;
+    std::uint64_t image_bytes = dib_stride * height;
+    std::uint64_t row_memory = std::uint64_t(row_bytes) * height;
+    std::uint64_t pointer_bytes = std::uint64_t(height) * sizeof(png_bytep);
+    DWORD colors = color_type == PNG_COLOR_TYPE_PALETTE ? DWORD(palette_entries) : 0;
+    if (channels != expected_channels(color_type) || row_bytes < min_row_bytes || image_bytes > 0xFFFFFFFFu ||
+        image_bytes > SIZE_MAX - 40 - 4 * 256 || row_memory > SIZE_MAX / 2 ||
+        pointer_bytes > SIZE_MAX / 2) {
+        release(read);
+        return nullptr;
+    }
+
+    // Zero-filled: libpng keeps the unused bits of a row's last byte as it
+    // finds them, and those bits are copied into the block.
+    read.rows = static_cast<png_byte*>(std::calloc(std::size_t(row_memory ? row_memory : 1), 1));
+    read.row_pointers = static_cast<png_bytep*>(std::malloc(std::size_t(pointer_bytes)));
+    if (!read.rows || !read.row_pointers) {
+        release(read);
+        return nullptr;
+    }
+    for (png_uint_32 r = 0; r < height; ++r) read.row_pointers[r] = read.rows + std::size_t(r) * row_bytes;
+    png_read_image(read.png, read.row_pointers);
+    std::free(read.row_pointers);
+    read.row_pointers = nullptr;
+    png_read_end(read.png, nullptr);
+
+    SIZE_T block_bytes = SIZE_T(40 + 4 * std::uint64_t(colors) + image_bytes);
+    PackedDib block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, block_bytes);
+    if (!block) {
+        release(read);
+        return nullptr;
+    }
+    BITMAPINFOHEADER* header = packed_dib_header(block);
+    header->biSize = 40;
+    header->biWidth = LONG(width);
+    header->biHeight = LONG(height);
+    header->biPlanes = 1;
+    header->biBitCount = WORD(bit_count);
+    header->biCompression = BI_RGB;
+    header->biSizeImage = DWORD(image_bytes);
+    header->biClrUsed = colors;
+    RGBQUAD* table = packed_dib_colors(block);
+    for (DWORD j = 0; j < colors; ++j) {
+        table[j] = RGBQUAD{palette[j].blue, palette[j].green, palette[j].red, 0};
+    }
+    png_byte* rows = read.rows;
+    read.rows = nullptr;
+    release(read);
+
+    BYTE* pixels = packed_dib_pixels(block);
+    for (png_uint_32 r = 0; r < height; ++r) {
+        const png_byte* source = rows + std::size_t(r) * row_bytes;
+        BYTE* dest = pixels + std::size_t(height - 1 - r) * dib_stride;
+        switch (color_type) {
+        case PNG_COLOR_TYPE_PALETTE: store_palette_row(source, dest, width, bit_depth); break;
+        case PNG_COLOR_TYPE_GRAY: store_gray_row(source, dest, width); break;
+        case PNG_COLOR_TYPE_GRAY_ALPHA: store_gray_alpha_row(source, dest, width); break;
+        case PNG_COLOR_TYPE_RGB: store_rgb_row(source, dest, width); break;
+        default: store_rgba_row(source, dest, width); break;
+        }
+    }
+    std::free(rows);
+    return block;
+}

@@ -1,0 +1,11 @@
+// PNG reader: decodes a PNG file into a PackedDib: palette pictures as palette
+// DIBs, every other picture as 24-bit rows, alpha laid over black.
+#pragma once
+
+#include <cstdio>
+
+#include "pictures/packed_dib.h"
+
+// Reads the PNG file at the stream's current position (opened "rb"); the
+// stream stays open. Null when the file is not a PNG file or libpng fails.
+PackedDib read_png(std::FILE* file);
