@@ -1,1 +1,388 @@
-// placeholder until written
+// The passes are written for speed; their results are bit for bit those of
+// the plain rules in resampler.h (the tests hold a plain version to compare).
+// What makes that hold:
+// - the span table proves every position the passes read: 0 <= p_i <= n,
+//   p non-decreasing, p_i < n for i < m, so only S(p_(i+1)) of the last
+//   column or row can be missing, and every run p_i .. p_(i+1) - 1 exists;
+// - a blend with weight 0 leaves every channel as it was ((0 * p + d) / 1);
+// - the blend's double expression is kept as written (no fused multiply-add:
+//   this file is built with -ffp-contract=off, and with SSE2 on 32-bit x86).
+#include "pictures/resampler.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "pictures/dib_decoder.h"
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* block) const { std::free(block); }
+};
+template <typename T>
+using MallocPtr = std::unique_ptr<T, FreeDeleter>;
+
+template <typename T>
+MallocPtr<T> allocate_zeroed(std::size_t count) {
+    return MallocPtr<T>(static_cast<T*>(std::calloc(count ? count : 1, sizeof(T))));
+}
+
+// A span table freed when it goes out of scope.
+struct ScopedSpanTable {
+    SpanTable table{};
+    int made = 0;
+    ScopedSpanTable(int n, int m) : made(make_span_table(n, m, &table)) {}
+    ~ScopedSpanTable() { free_span_table(&table); }
+    ScopedSpanTable(const ScopedSpanTable&) = delete;
+    ScopedSpanTable& operator=(const ScopedSpanTable&) = delete;
+};
+
+inline BYTE blend_channel(BYTE d, BYTE p, double weight, double divisor) {
+    return BYTE(int((weight * p + d) / divisor));
+}
+
+inline void blend(RGBQUAD& d, const RGBQUAD& p, double weight, double divisor) {
+    d.rgbBlue = blend_channel(d.rgbBlue, p.rgbBlue, weight, divisor);
+    d.rgbGreen = blend_channel(d.rgbGreen, p.rgbGreen, weight, divisor);
+    d.rgbRed = blend_channel(d.rgbRed, p.rgbRed, weight, divisor);
+}
+
+// One target column of an x pass, from the span table.
+struct XColumn {
+    int start;           // p_j
+    int run;             // p_(j+1) - p_j
+    int next;            // p_(j+1), or -1 when it lies outside or its weight is 0
+    int start_blended;   // f_j is not 0
+    double weight;       // f_j
+    double divisor;      // f_j + 1
+    double next_weight;  // f_(j+1)
+    double next_divisor;
+};
+
+MallocPtr<XColumn> make_x_columns(const SpanTable& span, int sw, int tw) {
+    MallocPtr<XColumn> columns = allocate_zeroed<XColumn>(std::size_t(tw));
+    if (!columns) return columns;
+    for (int j = 0; j < tw; ++j) {
+        XColumn& column = columns.get()[j];
+        column.start = span.positions[j];
+        column.run = span.positions[j + 1] - span.positions[j];
+        column.weight = span.fractions[j];
+        column.divisor = span.fractions[j] + 1;
+        column.start_blended = span.fractions[j] != 0;
+        column.next_weight = span.fractions[j + 1];
+        column.next_divisor = span.fractions[j + 1] + 1;
+        column.next = span.positions[j + 1] < sw && span.fractions[j + 1] != 0 ? span.positions[j + 1] : -1;
+    }
+    return columns;
+}
+
+// Sums of up to 2^24 pixels fit 32 bits; longer runs (only in bitmaps far
+// beyond any real picture) take 64.
+template <typename Sum>
+void shrink_x_row(const XColumn* columns, int tw, const RGBQUAD* source, RGBQUAD* target) {
+    for (int j = 0; j < tw; ++j) {
+        const XColumn& column = columns[j];
+        RGBQUAD d{0, 0, 0, 0};
+        if (column.run > 0) {
+            const RGBQUAD* run = source + column.start;
+            Sum blue = 0, green = 0, red = 0;
+            for (int k = 0; k < column.run; ++k) {
+                blue += run[k].rgbBlue;
+                green += run[k].rgbGreen;
+                red += run[k].rgbRed;
+            }
+            const Sum count = Sum(column.run);
+            d = RGBQUAD{BYTE(blue / count), BYTE(green / count), BYTE(red / count), 0};
+        }
+        if (column.start_blended) blend(d, source[column.start], column.weight, column.divisor);
+        if (column.next >= 0) blend(d, source[column.next], column.next_weight, column.next_divisor);
+        target[j] = d;
+    }
+}
+
+void enlarge_x_row(const XColumn* columns, int tw, const RGBQUAD* source, RGBQUAD* target) {
+    for (int j = 0; j < tw; ++j) {
+        const XColumn& column = columns[j];
+        RGBQUAD d = source[column.start];
+        if (column.next >= 0) blend(d, source[column.next], column.next_weight, column.next_divisor);
+        target[j] = d;
+    }
+}
+
+int longest_run(const SpanTable& span, int m) {
+    int longest = 0;
+    for (int i = 0; i < m; ++i) longest = std::max(longest, span.positions[i + 1] - span.positions[i]);
+    return longest;
+}
+
+constexpr int kLongest32BitRun = 1 << 24;
+
+// An x pass (shrinking or enlarging, as sw and tw say) over rows that a
+// callback supplies one by one, bottom row first, so the 1:1 conversion can
+// feed it without a full-size bitmap.
+template <typename RowSource>
+int run_x_pass(int sw, int height, RGBQUAD* target, int tw, RowSource&& source_row) {
+    ScopedSpanTable span(sw, tw);
+    if (!span.made) return 0;
+    MallocPtr<XColumn> columns = make_x_columns(span.table, sw, tw);
+    if (!columns) return 0;
+    const int shrinking = sw > tw;
+    const int wide_sums = longest_run(span.table, tw) > kLongest32BitRun;
+    for (int y = 0; y < height; ++y) {
+        const RGBQUAD* row = source_row(y);
+        if (!row) return 0;
+        RGBQUAD* out = target + std::size_t(y) * std::size_t(tw);
+        if (!shrinking) {
+            enlarge_x_row(columns.get(), tw, row, out);
+        } else if (wide_sums) {
+            shrink_x_row<std::uint64_t>(columns.get(), tw, row, out);
+        } else {
+            shrink_x_row<std::uint32_t>(columns.get(), tw, row, out);
+        }
+    }
+    return 1;
+}
+
+template <typename Sum>
+void shrink_y_rows(const RGBQUAD* source, int width, int sh, RGBQUAD* target, int th, const SpanTable& span,
+                   Sum* sums) {
+    const std::size_t w = std::size_t(width);
+    for (int i = 0; i < th; ++i) {
+        const int first = span.positions[i];
+        const int last = span.positions[i + 1];
+        RGBQUAD* out = target + std::size_t(i) * w;
+        if (last > first) {
+            // Whole rows summed in memory order; the fourth byte is summed
+            // along only to keep the loop plain, and never used.
+            std::fill(sums, sums + 4 * w, Sum(0));
+            for (int k = first; k < last; ++k) {
+                const BYTE* row = reinterpret_cast<const BYTE*>(source + std::size_t(k) * w);
+                for (std::size_t e = 0; e < 4 * w; ++e) sums[e] += row[e];
+            }
+            const Sum count = Sum(last - first);
+            for (std::size_t x = 0; x < w; ++x) {
+                out[x] = RGBQUAD{BYTE(sums[4 * x] / count), BYTE(sums[4 * x + 1] / count),
+                                 BYTE(sums[4 * x + 2] / count), 0};
+            }
+        } else {
+            std::memset(out, 0, w * sizeof *out);
+        }
+        if (span.fractions[i] != 0) {
+            const RGBQUAD* row = source + std::size_t(first) * w;
+            const double weight = span.fractions[i];
+            const double divisor = weight + 1;
+            for (std::size_t x = 0; x < w; ++x) blend(out[x], row[x], weight, divisor);
+        }
+        if (last < sh && span.fractions[i + 1] != 0) {
+            const RGBQUAD* row = source + std::size_t(last) * w;
+            const double weight = span.fractions[i + 1];
+            const double divisor = weight + 1;
+            for (std::size_t x = 0; x < w; ++x) blend(out[x], row[x], weight, divisor);
+        }
+    }
+}
+
+// The working bitmaps of one call, deleted unless handed out.
+struct OwnedDib {
+    HBITMAP bitmap = nullptr;
+    RGBQUAD* pixels = nullptr;
+    OwnedDib() = default;
+    OwnedDib(int width, int height) {
+        void* bits = nullptr;
+        bitmap = make_dib32(width, height, &bits);
+        pixels = static_cast<RGBQUAD*>(bits);
+    }
+    ~OwnedDib() {
+        if (bitmap) DeleteObject(bitmap);
+    }
+    OwnedDib(const OwnedDib&) = delete;
+    OwnedDib& operator=(const OwnedDib&) = delete;
+    OwnedDib& operator=(OwnedDib&& other) noexcept {
+        if (this != &other) {
+            if (bitmap) DeleteObject(bitmap);
+            bitmap = other.bitmap;
+            pixels = other.pixels;
+            other.bitmap = nullptr;
+            other.pixels = nullptr;
+        }
+        return *this;
+    }
+    HBITMAP release() {
+        HBITMAP handed = bitmap;
+        bitmap = nullptr;
+        pixels = nullptr;
+        return handed;
+    }
+};
+
+int magnitude(int value) { return value < 0 ? -value : value; }
+
+}  // namespace
+
+HBITMAP make_dib32(int width, int height, void** pixels) {
+    if (pixels) *pixels = nullptr;
+    if (width <= 0 || height <= 0) return nullptr;
+    if (std::uint64_t(width) * std::uint64_t(height) * 4 > packed_dib_max_bytes) return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap && !bits) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
+    if (pixels) *pixels = bits;
+    return bitmap;
+}
+
+RGBQUAD* pixel_at(RGBQUAD* pixels, int x, int y, int width, int height) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return nullptr;
+    return pixels + (std::size_t(y) * std::size_t(width) + std::size_t(x));
+}
+
+const RGBQUAD* pixel_at(const RGBQUAD* pixels, int x, int y, int width, int height) {
+    return pixel_at(const_cast<RGBQUAD*>(pixels), x, y, width, height);
+}
+
+int make_span_table(int n, int m, SpanTable* table) {
+    table->positions = nullptr;
+    table->fractions = nullptr;
+    if (n < 1 || m < 1 || m == INT_MAX) return 0;
+    table->positions = static_cast<int*>(std::calloc(std::size_t(m) + 1, sizeof(int)));
+    table->fractions = static_cast<double*>(std::calloc(std::size_t(m) + 1, sizeof(double)));
+    if (!table->positions || !table->fractions) {
+        free_span_table(table);
+        return 0;
+    }
+    const double ratio = double(n) / double(m);
+    for (int i = 0; i <= m; ++i) {
+        const double position = double(i) * ratio;
+        table->positions[i] = int(position);
+        table->fractions[i] = position - double(table->positions[i]);
+    }
+    return 1;
+}
+
+void free_span_table(SpanTable* table) {
+    std::free(table->positions);
+    std::free(table->fractions);
+    table->positions = nullptr;
+    table->fractions = nullptr;
+}
+
+RGBQUAD span_average(const RGBQUAD* pixels, int nx, int ny, int x0, int y0, int width, int height) {
+    std::uint64_t blue = 0, green = 0, red = 0, count = 0;
+    for (int y = y0; y - y0 < ny; ++y) {
+        for (int x = x0; x - x0 < nx; ++x) {
+            const RGBQUAD* p = pixel_at(pixels, x, y, width, height);
+            if (!p) continue;
+            blue += p->rgbBlue;
+            green += p->rgbGreen;
+            red += p->rgbRed;
+            ++count;
+        }
+    }
+    if (!count) return RGBQUAD{0, 0, 0, 0};
+    return RGBQUAD{BYTE(blue / count), BYTE(green / count), BYTE(red / count), 0};
+}
+
+void blend_pixel(RGBQUAD* d, const RGBQUAD* p, double w) {
+    if (!p) return;
+    blend(*d, *p, w, w + 1);
+}
+
+int shrink_x(const RGBQUAD* source, int sw, int height, RGBQUAD* target, int tw) {
+    return run_x_pass(sw, height, target, tw, [&](int y) { return source + std::size_t(y) * std::size_t(sw); });
+}
+
+int enlarge_x(const RGBQUAD* source, int sw, int height, RGBQUAD* target, int tw) {
+    return run_x_pass(sw, height, target, tw, [&](int y) { return source + std::size_t(y) * std::size_t(sw); });
+}
+
+int shrink_y(const RGBQUAD* source, int width, int sh, RGBQUAD* target, int th) {
+    ScopedSpanTable span(sh, th);
+    if (!span.made) return 0;
+    if (longest_run(span.table, th) > kLongest32BitRun) {
+        MallocPtr<std::uint64_t> sums = allocate_zeroed<std::uint64_t>(4 * std::size_t(width));
+        if (!sums) return 0;
+        shrink_y_rows(source, width, sh, target, th, span.table, sums.get());
+    } else {
+        MallocPtr<std::uint32_t> sums = allocate_zeroed<std::uint32_t>(4 * std::size_t(width));
+        if (!sums) return 0;
+        shrink_y_rows(source, width, sh, target, th, span.table, sums.get());
+    }
+    return 1;
+}
+
+int enlarge_y(const RGBQUAD* source, int width, int sh, RGBQUAD* target, int th) {
+    ScopedSpanTable span(sh, th);
+    if (!span.made) return 0;
+    const std::size_t w = std::size_t(width);
+    for (int i = 0; i < th; ++i) {
+        RGBQUAD* out = target + std::size_t(i) * w;
+        std::memcpy(out, source + std::size_t(span.table.positions[i]) * w, w * sizeof *out);
+        const int next = span.table.positions[i + 1];
+        const double weight = span.table.fractions[i + 1];
+        if (next >= sh || weight == 0) continue;
+        const RGBQUAD* row = source + std::size_t(next) * w;
+        const double divisor = weight + 1;
+        for (std::size_t x = 0; x < w; ++x) blend(out[x], row[x], weight, divisor);
+    }
+    return 1;
+}
+
+HBITMAP scale_packed_dib(PackedDib packed, int sw, int sh, int tw, int th) {
+    if (sw == INT_MIN || sh == INT_MIN || tw == INT_MIN || th == INT_MIN) return nullptr;
+    sw = magnitude(sw);
+    sh = magnitude(sh);
+    tw = magnitude(tw);
+    th = magnitude(th);
+    if (!sw || !sh || !tw || !th) return nullptr;
+    auto decoder = allocate_zeroed<DibDecoder>(1);
+    if (!decoder || !dib_decoder_open(packed, decoder.get())) return nullptr;
+
+    OwnedDib current;
+    if (sw != tw && !dib_decoder_is_rle(*decoder)) {
+        // Conversion and x pass row by row: the same pixels as converting the
+        // whole picture first, without a full-size bitmap in between.
+        OwnedDib scaled(tw, sh);
+        auto row = allocate_zeroed<RGBQUAD>(std::size_t(sw));
+        if (!scaled.bitmap || !row) return nullptr;
+        auto convert_row = [&](int y) -> const RGBQUAD* {
+            dib_decode_row(*decoder, sh - 1 - y, sw, row.get());
+            return row.get();
+        };
+        if (!run_x_pass(sw, sh, scaled.pixels, tw, convert_row)) return nullptr;
+        current = std::move(scaled);
+    } else {
+        OwnedDib converted(sw, sh);
+        if (!converted.bitmap) return nullptr;
+        dib_decode_top_left(*decoder, converted.pixels, sw, sh);
+        current = std::move(converted);
+        if (sw != tw) {
+            OwnedDib scaled(tw, sh);
+            if (!scaled.bitmap) return nullptr;
+            int done = sw > tw ? shrink_x(current.pixels, sw, sh, scaled.pixels, tw)
+                               : enlarge_x(current.pixels, sw, sh, scaled.pixels, tw);
+            if (!done) return nullptr;
+            current = std::move(scaled);
+        }
+    }
+    if (sh != th) {
+        OwnedDib scaled(tw, th);
+        if (!scaled.bitmap) return nullptr;
+        int done = sh > th ? shrink_y(current.pixels, tw, sh, scaled.pixels, th)
+                           : enlarge_y(current.pixels, tw, sh, scaled.pixels, th);
+        if (!done) return nullptr;
+        current = std::move(scaled);
+    }
+    return current.release();
+}
