@@ -154,4 +154,47 @@ struct LOGFONTA {
     CHAR lfFaceName[LF_FACESIZE];
 };
 
+// Double-byte text. The host has no system code page: it stands in for
+// code page 932, Korvane's target.
+BOOL IsDBCSLeadByte(BYTE byte);
+
+// Item ID lists and the COM allocator interface they come from. The host
+// build has no shell: portable code is handed an IMalloc by its caller.
+#define GMEM_DDESHARE 0x2000u
+using HRESULT = LONG;
+#define S_OK ((HRESULT)0)
+#define E_NOINTERFACE ((HRESULT)0x80004002L)
+#pragma pack(push, 1)
+struct SHITEMID {
+    WORD cb;
+    BYTE abID[1];
+};
+struct ITEMIDLIST {
+    SHITEMID mkid;
+};
+#pragma pack(pop)
+using LPITEMIDLIST = ITEMIDLIST*;
+using LPCITEMIDLIST = const ITEMIDLIST*;
+struct GUID {
+    DWORD Data1;
+    WORD Data2;
+    WORD Data3;
+    BYTE Data4[8];
+};
+using IID = GUID;
+using REFIID = const IID&;
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+};
+struct IMalloc : IUnknown {
+    virtual void* Alloc(SIZE_T bytes) = 0;
+    virtual void* Realloc(void* block, SIZE_T bytes) = 0;
+    virtual void Free(void* block) = 0;
+    virtual SIZE_T GetSize(void* block) = 0;
+    virtual int DidAlloc(void* block) = 0;
+    virtual void HeapMinimize() = 0;
+};
+
 #endif

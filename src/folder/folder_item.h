@@ -1,0 +1,36 @@
+// FolderItem: one entry of the shown folder, a block from the shell's task
+// allocator owned by its FolderListing.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "folder/ptr_list.h"
+
+struct FolderItem {
+    char name[MAX_PATH];  // display name (SHGDN_NORMAL): shown, typed to, compared
+    DWORD attributes;     // SFGAO bits asked for with ITEM_ATTRIBUTE_MASK
+    LPITEMIDLIST pidl;    // one-element list relative to the folder, owned
+    DWORD size_high;      // file size; 0 for folders and when none was found
+    DWORD size_low;
+    // Written together by the thumbnail worker, laid out as a ThumbnailResult.
+    LONG pict_width;
+    LONG pict_height;
+    HBITMAP thumbnail;  // owned
+    int icon_index;     // system small-icon index, -1 until looked up
+    // The name on disk (SHGDN_INFOLDER | SHGDN_FORPARSING), empty outside the
+    // file system. The display name lacks the extension when the shell hides
+    // known ones, so every path on disk and the type are built from this.
+    char file_name[MAX_PATH];
+};
+
+// SFGAO_CANCOPY | CANMOVE | CANLINK | CANRENAME | CANDELETE | HASPROPSHEET |
+// DROPTARGET | LINK | SHARE | GHOSTED | FOLDER | FILESYSTEM. GHOSTED is
+// 0x8000: 0x80000 would be SFGAO_HIDDEN, which nothing reads.
+constexpr DWORD ITEM_ATTRIBUTE_MASK = 0x60038177;
+
+// A zero-filled item with icon_index -1; null when the block cannot be had.
+FolderItem* folder_item_new(IMalloc* allocator);
+// Frees the FolderItem in node's data (nothing for null data): its pidl, its
+// thumbnail and the block; node's data is left null. The node stays.
+void folder_item_free(IMalloc* allocator, PtrNode* node);

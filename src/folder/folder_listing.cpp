@@ -1,0 +1,171 @@
+#include "folder/folder_listing.h"
+
+#include <cstring>
+
+#include "shell/item_id_list.h"
+#include "shell/shell_names.h"
+
+namespace {
+
+// The shell's task allocator, released when the holder goes.
+struct ShellAllocator {
+    IMalloc* allocator = nullptr;
+    ShellAllocator() {
+        if (FAILED(SHGetMalloc(&allocator))) allocator = nullptr;
+    }
+    ~ShellAllocator() {
+        if (allocator) allocator->Release();
+    }
+    ShellAllocator(const ShellAllocator&) = delete;
+    ShellAllocator& operator=(const ShellAllocator&) = delete;
+};
+
+IShellFolder* desktop_folder() {
+    IShellFolder* desktop = nullptr;
+    if (FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
+    return desktop;
+}
+
+// Fills everything of a new item but its place in the list.
+void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item) {
+    ULONG attributes = ITEM_ATTRIBUTE_MASK;
+    folder->GetAttributesOf(1, &element, &attributes);
+    item->attributes = attributes;
+    display_name_of(folder, element, SHGDN_NORMAL, item->name);
+    if (attributes & SFGAO_FILESYSTEM) {
+        display_name_of(folder, element, SHGDN_INFOLDER | SHGDN_FORPARSING, item->file_name);
+    }
+    if (!(attributes & SFGAO_FOLDER)) {
+        WIN32_FIND_DATAA find_data;
+        if (item_file_size(folder, item->pidl, &find_data)) {
+            item->size_high = find_data.nFileSizeHigh;
+            item->size_low = find_data.nFileSizeLow;
+        }
+    }
+}
+
+}  // namespace
+
+int item_file_size(IShellFolder* folder, LPCITEMIDLIST item, WIN32_FIND_DATAA* find_data) {
+    const HRESULT result = SHGetDataFromIDListA(folder, item, SHGDFIL_FINDDATA, find_data, sizeof *find_data);
+    if (SUCCEEDED(result)) return 1;
+    char path[MAX_PATH];
+    if (!display_name_of(folder, item, SHGDN_FORPARSING, path)) return 0;
+    HANDLE search = FindFirstFileA(path, find_data);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    FindClose(search);
+    return 1;
+}
+
+int listing_enumerate(HWND view, FolderListing* listing) {
+    ShellAllocator shell;
+    IMalloc* allocator = shell.allocator;
+    if (!allocator || !listing->items) return 0;
+    IShellFolder* folder = listing->folder;
+    IEnumIDList* enumerator = nullptr;
+    const HWND owner = view ? GetParent(view) : nullptr;
+    const SHCONTF flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN;
+    if (!folder || FAILED(folder->EnumObjects(owner, flags, &enumerator)) || !enumerator) return 1;
+
+    int result = 1;
+    PtrNode* tail = ptrlist_last(listing->items);
+    LPITEMIDLIST element = nullptr;
+    ULONG fetched = 0;
+    while (enumerator->Next(1, &element, &fetched) == S_OK) {
+        if (!element) continue;
+        FolderItem* item = folder_item_new(allocator);
+        if (item) item->pidl = pidl_copy_first(allocator, element);
+        PtrNode* node = item && item->pidl ? ptrlist_append(tail, item) : nullptr;
+        if (!node) {
+            if (item) {
+                PtrNode orphan{item, nullptr};
+                folder_item_free(allocator, &orphan);
+            }
+            allocator->Free(element);
+            result = 0;
+            break;
+        }
+        tail = node;
+        describe_item(folder, element, item);
+        allocator->Free(element);
+        element = nullptr;
+    }
+    enumerator->Release();
+    return result;
+}
+
+int listing_free(FolderListing* listing) {
+    ShellAllocator shell;
+    if (!shell.allocator) return 0;
+    if (listing->folder) listing->folder->Release();
+    listing->folder = nullptr;
+    for (PtrNode* node = listing->items; node; node = node->next) folder_item_free(shell.allocator, node);
+    listing->items = ptrlist_free(listing->items);
+    return 1;
+}
+
+int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShellFolder* desktop) {
+    ShellAllocator shell;
+    if (!shell.allocator || !listing_free(listing)) {
+        if (desktop) desktop->Release();
+        return 0;
+    }
+    listing->items = ptrlist_new();
+
+    const bool is_desktop = !pidl || pidl->mkid.cb == 0;
+    IShellFolder* folder = nullptr;
+    if (!is_desktop && desktop) {
+        if (FAILED(desktop->BindToObject(pidl, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)))) {
+            folder = nullptr;
+        }
+    }
+    if (desktop) desktop->Release();
+
+    LPITEMIDLIST kept = pidl;
+    if (is_desktop) {
+        folder = desktop_folder();
+        LPITEMIDLIST desktop_pidl = nullptr;
+        if (SUCCEEDED(SHGetSpecialFolderLocation(GetDesktopWindow(), CSIDL_DESKTOP, &desktop_pidl)) && desktop_pidl) {
+            kept = desktop_pidl;
+        } else if (!kept) {
+            kept = static_cast<LPITEMIDLIST>(shell_alloc_zeroed(2));
+        }
+    }
+    // Every list but the kept one goes back exactly once; in the "." case
+    // the list passed in is the listing's own.
+    LPITEMIDLIST old = listing->pidl;
+    if (old && old != kept) shell.allocator->Free(old);
+    if (pidl && pidl != kept && pidl != old) shell.allocator->Free(pidl);
+    listing->pidl = kept;
+
+    if (!folder) return 0;
+    listing->folder = folder;
+    return listing_enumerate(view, listing);
+}
+
+int listing_open_special(HWND view, FolderListing* listing, int csidl) {
+    LPITEMIDLIST pidl = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(GetDesktopWindow(), csidl, &pidl)) || !pidl) return 0;
+    return listing_open_pidl(view, listing, pidl, desktop_folder());
+}
+
+int listing_open_child(HWND view, FolderListing* listing, LPCITEMIDLIST child) {
+    LPITEMIDLIST pidl = pidl_concat(listing->pidl, child);
+    if (!pidl) return 0;
+    return listing_open_pidl(view, listing, pidl, desktop_folder());
+}
+
+int listing_open_name(HWND view, FolderListing* listing, const char* name) {
+    if (!name || !*name) return 0;
+    IShellFolder* desktop = desktop_folder();
+    LPITEMIDLIST pidl = nullptr;
+    if (std::strcmp(name, ".") == 0) {
+        pidl = listing->pidl;
+    } else if (std::strcmp(name, "..") == 0) {
+        ShellAllocator shell;
+        pidl = pidl_parent(shell.allocator, listing->pidl);
+    } else {
+        pidl = parse_display_name(desktop, name);
+    }
+    return listing_open_pidl(view, listing, pidl, desktop);
+}

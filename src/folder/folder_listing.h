@@ -1,0 +1,46 @@
+// FolderListing: the shown folder, its items enumerated from the shell
+// namespace, and the refresh that merges what changed on disk into them.
+// GUI thread only; the thumbnail worker must be stopped around every call
+// that changes the items.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "folder/folder_item.h"
+#include "folder/ptr_list.h"
+
+struct FolderListing {
+    IShellFolder* folder;  // one reference held; null when nothing was bound
+    LPITEMIDLIST pidl;     // absolute; the empty list is the desktop
+    PtrNode* items;        // head of the FolderItem list, in display order
+};
+
+// The view's parent window owns the shell's prompts during enumeration.
+
+// 0 with the listing untouched when the shell has no location for csidl.
+int listing_open_special(HWND view, FolderListing* listing, int csidl);
+// Opens the join of the listing's pidl and child (relative to it).
+int listing_open_child(HWND view, FolderListing* listing, LPCITEMIDLIST child);
+// "." reopens, ".." climbs (the desktop stays), anything else is parsed by
+// the desktop; a name that does not parse opens the desktop. 0 with the
+// listing untouched for a null or empty name.
+int listing_open_name(HWND view, FolderListing* listing, const char* name);
+// Binds pidl (null or empty: the desktop) and enumerates it. Takes over pidl
+// and the desktop reference. 1 when bound and enumerated.
+int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShellFolder* desktop);
+// Appends the folder's items. 1 when the enumeration ran to its end (also
+// when the folder refused it); 0 without the allocator or an item block.
+int listing_enumerate(HWND view, FolderListing* listing);
+// Merges the folder's current contents: items gone are freed, new ones
+// appended in enumeration order, the rest keep record and place. 1 when
+// anything was removed or added.
+int listing_refresh(HWND view, FolderListing* listing);
+// 1 when an item of the list is item itself or equal to it by name, file
+// name, size and attributes.
+int listing_contains(const PtrNode* items, const FolderItem* item);
+// Releases the folder and frees every item and node, the head too; the
+// pidl stays. 0, doing nothing, without the shell allocator.
+int listing_free(FolderListing* listing);
+// The find data of item (relative to folder); 1 when obtained.
+int item_file_size(IShellFolder* folder, LPCITEMIDLIST item, WIN32_FIND_DATAA* find_data);

@@ -1,0 +1,152 @@
+// The refresh by difference. An old item survives when the new enumeration
+// holds an item equal to it; a new item is added when no old item and no
+// item added before it is equal to it. Equality needs equal sizes and
+// attributes, so items are grouped by those first: byte-equal names are
+// found through a hash, and lstrcmpA (which may call different bytes equal)
+// is asked only for an item without a byte-equal partner, and only against
+// its own group. That keeps the outcome of comparing every pair while a
+// refresh with few changes stays near one enumeration's time.
+#include "folder/folder_listing.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+bool same_size_and_attributes(const FolderItem* a, const FolderItem* b) {
+    return a->size_high == b->size_high && a->size_low == b->size_low && a->attributes == b->attributes;
+}
+
+bool equal_items(const FolderItem* a, const FolderItem* b) {
+    return same_size_and_attributes(a, b) && lstrcmpA(a->name, b->name) == 0 &&
+           lstrcmpA(a->file_name, b->file_name) == 0;
+}
+
+std::uint64_t mix(std::uint64_t hash, std::uint64_t value) {
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+std::uint64_t group_hash(const FolderItem* item) {
+    return mix(mix(mix(0, item->size_high), item->size_low), item->attributes);
+}
+
+struct GroupHash {
+    size_t operator()(const FolderItem* item) const { return size_t(group_hash(item)); }
+};
+struct GroupEqual {
+    bool operator()(const FolderItem* a, const FolderItem* b) const { return same_size_and_attributes(a, b); }
+};
+struct BytesHash {
+    size_t operator()(const FolderItem* item) const {
+        const std::hash<std::string_view> text;
+        return size_t(mix(mix(group_hash(item), text(item->name)), text(item->file_name)));
+    }
+};
+struct BytesEqual {
+    bool operator()(const FolderItem* a, const FolderItem* b) const {
+        return same_size_and_attributes(a, b) && std::strcmp(a->name, b->name) == 0 &&
+               std::strcmp(a->file_name, b->file_name) == 0;
+    }
+};
+
+// Items of one side, findable by equal bytes and by group.
+struct ItemIndex {
+    std::unordered_set<const FolderItem*, BytesHash, BytesEqual> by_bytes;
+    std::unordered_map<const FolderItem*, std::vector<const FolderItem*>, GroupHash, GroupEqual> by_group;
+
+    void add(const FolderItem* item) {
+        by_bytes.insert(item);
+        by_group[item].push_back(item);
+    }
+    bool holds_equal(const FolderItem* item) const {
+        if (by_bytes.count(item)) return true;
+        auto group = by_group.find(item);
+        if (group == by_group.end()) return false;
+        for (const FolderItem* other : group->second) {
+            if (equal_items(other, item)) return true;
+        }
+        return false;
+    }
+};
+
+ItemIndex index_items(const PtrNode* items) {
+    ItemIndex index;
+    for (const PtrNode* node = items; node; node = node->next) {
+        if (node->data) index.add(static_cast<const FolderItem*>(node->data));
+    }
+    return index;
+}
+
+void free_items(IMalloc* allocator, FolderListing* scratch) {
+    for (PtrNode* node = scratch->items; node; node = node->next) folder_item_free(allocator, node);
+    scratch->items = ptrlist_free(scratch->items);
+}
+
+}  // namespace
+
+int listing_contains(const PtrNode* items, const FolderItem* item) {
+    if (!item) return 0;
+    for (const PtrNode* node = items; node; node = node->next) {
+        const auto* element = static_cast<const FolderItem*>(node->data);
+        if (element && (element == item || equal_items(element, item))) return 1;
+    }
+    return 0;
+}
+
+int listing_refresh(HWND view, FolderListing* listing) {
+    if (!listing->pidl || !listing->folder || !listing->items) return 0;
+    IMalloc* allocator = nullptr;
+    if (FAILED(SHGetMalloc(&allocator)) || !allocator) return 0;
+    FolderListing scratch{listing->folder, nullptr, ptrlist_new()};  // the folder is borrowed
+    if (!scratch.items || !listing_enumerate(view, &scratch)) {
+        free_items(allocator, &scratch);
+        allocator->Release();
+        return 0;
+    }
+
+    int changes = 0;
+    {
+        const ItemIndex fresh = index_items(scratch.items);
+
+        // Removal: the old items the folder no longer holds.
+        for (PtrNode* previous = listing->items; previous->next;) {
+            PtrNode* node = previous->next;
+            const auto* item = static_cast<const FolderItem*>(node->data);
+            if (!item || fresh.holds_equal(item)) {
+                previous = node;
+                continue;
+            }
+            folder_item_free(allocator, node);
+            GlobalFree(ptrlist_unlink(previous, node));
+            ++changes;
+        }
+
+        // Addition: the records move to the end of the listing, in order.
+        const ItemIndex survivors = index_items(listing->items);
+        ItemIndex added;
+        PtrNode* tail = ptrlist_last(listing->items);
+        for (PtrNode* previous = scratch.items; previous->next;) {
+            PtrNode* node = previous->next;
+            auto* item = static_cast<FolderItem*>(node->data);
+            if (!item || survivors.holds_equal(item) || added.holds_equal(item)) {
+                previous = node;
+                continue;
+            }
+            PtrNode* appended = ptrlist_append(tail, item);
+            if (!appended) break;  // the item stays in the scratch list and is freed with it
+            tail = appended;
+            added.add(item);
+            GlobalFree(ptrlist_unlink(previous, node));
+            ++changes;
+        }
+    }
+
+    free_items(allocator, &scratch);
+    allocator->Release();
+    return changes ? 1 : 0;
+}

@@ -1,0 +1,10 @@
+// Reading the target of a shortcut (.lnk) file.
+#pragma once
+
+#include <windows.h>
+
+// Loads the shortcut file at path and gives its stored target path (not
+// resolved, environment variables not expanded) in target (MAX_PATH bytes)
+// with the target's find data. 1 when the file could be loaded, even when
+// the target is empty; 0, with an empty target, otherwise.
+int shortcut_read_target(const char* path, char* target, WIN32_FIND_DATAA* findData);
