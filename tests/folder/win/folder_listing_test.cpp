@@ -1,0 +1,324 @@
+#include "folder/folder_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/item_id_list.h"
+#include "shell/win/shell_test_support.h"
+#include "support/test_support.h"
+
+// Names in code page 932 (the test runner starts Wine with it).
+#define HYOU "\x95\x5C"          // 表: its trail byte is a backslash
+#define SHASHIN "\x8E\xCA\x90\x5E"  // 写真
+
+namespace {
+
+std::vector<FolderItem*> items_of(const FolderListing& listing) {
+    std::vector<FolderItem*> items;
+    for (PtrNode* node = listing.items ? listing.items->next : nullptr; node; node = node->next) {
+        items.push_back(static_cast<FolderItem*>(node->data));
+    }
+    return items;
+}
+
+std::vector<std::string> names_of(const FolderListing& listing) {
+    std::vector<std::string> names;
+    for (FolderItem* item : items_of(listing)) names.push_back(item->name);
+    return names;
+}
+
+FolderItem* find(const FolderListing& listing, const std::string& name) {
+    for (FolderItem* item : items_of(listing)) {
+        if (name == item->name) return item;
+    }
+    return nullptr;
+}
+
+std::string path_of(LPCITEMIDLIST pidl) {
+    char path[MAX_PATH] = "";
+    SHGetPathFromIDListA(pidl, path);
+    return path;
+}
+
+// A temporary folder: two pictures, a file without a dot, two subfolders.
+struct ListingTest : testing::Test {
+    ComScope com;
+    HideFileExtSetting extensions_shown{0};
+    TempDir dir;
+    FolderListing listing{};
+
+    void SetUp() override {
+        ASSERT_TRUE(make_file(dir.file("a.jpg"), 100));
+        ASSERT_TRUE(make_file(dir.file(SHASHIN ".bmp"), 300));
+        ASSERT_TRUE(make_file(dir.file("noext"), 5));
+        ASSERT_TRUE(CreateDirectoryA(dir.file("sub").c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA(dir.file(HYOU).c_str(), nullptr));
+        ASSERT_TRUE(make_file(dir.file(HYOU "\\inner.txt"), 7));
+        listing.items = ptrlist_new();
+    }
+    void TearDown() override {
+        listing_free(&listing);
+        shell_free(listing.pidl);
+    }
+    void open_dir() { ASSERT_EQ(listing_open_name(nullptr, &listing, dir.path().c_str()), 1); }
+};
+
+}  // namespace
+
+TEST_F(ListingTest, FileSystemFolderIsListed) {
+    open_dir();
+    ASSERT_NE(listing.folder, nullptr);
+    EXPECT_EQ(lstrcmpiA(path_of(listing.pidl).c_str(), dir.path().c_str()), 0);
+    ASSERT_EQ(items_of(listing).size(), 5u);
+
+    struct Expected {
+        const char* name;
+        DWORD size;
+        bool folder;
+    } expected[] = {
+        {"a.jpg", 100, false}, {SHASHIN ".bmp", 300, false}, {"noext", 5, false}, {"sub", 0, true}, {HYOU, 0, true},
+    };
+    for (const Expected& e : expected) {
+        FolderItem* item = find(listing, e.name);
+        ASSERT_NE(item, nullptr) << e.name;
+        EXPECT_STREQ(item->file_name, e.name);
+        EXPECT_EQ(item->size_low, e.size) << e.name;
+        EXPECT_EQ(item->size_high, 0u);
+        EXPECT_EQ((item->attributes & SFGAO_FOLDER) != 0, e.folder) << e.name;
+        EXPECT_NE(item->attributes & SFGAO_FILESYSTEM, 0u);
+        EXPECT_EQ(item->icon_index, -1);
+        EXPECT_EQ(item->pict_width, 0);
+        EXPECT_EQ(item->pict_height, 0);
+        EXPECT_EQ(item->thumbnail, nullptr);
+        // The item's own list is one element long.
+        ASSERT_NE(item->pidl, nullptr);
+        EXPECT_EQ(pidl_size(item->pidl), item->pidl->mkid.cb + 2u);
+    }
+}
+
+TEST_F(ListingTest, HiddenExtensionsKeepTheFileName) {
+    HideFileExtSetting hidden(1);
+    open_dir();
+    FolderItem* picture = find(listing, SHASHIN);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_STREQ(picture->file_name, SHASHIN ".bmp");
+    FolderItem* plain = find(listing, "a");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_STREQ(plain->file_name, "a.jpg");
+    EXPECT_EQ(plain->size_low, 100u);
+}
+
+TEST_F(ListingTest, DesktopIsTheEmptyList) {
+    IShellFolder* desktop = nullptr;
+    ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+    ASSERT_EQ(listing_open_pidl(nullptr, &listing, nullptr, desktop), 1);
+    ASSERT_NE(listing.pidl, nullptr);
+    EXPECT_EQ(pidl_size(listing.pidl), 2u);
+    EXPECT_NE(listing.folder, nullptr);
+    EXPECT_FALSE(items_of(listing).empty());
+
+    // An empty list passed in is replaced, and ".." stays on the desktop.
+    ASSERT_EQ(listing_open_name(nullptr, &listing, ".."), 1);
+    EXPECT_EQ(pidl_size(listing.pidl), 2u);
+    ASSERT_EQ(listing_open_name(nullptr, &listing, "."), 1);
+    EXPECT_EQ(pidl_size(listing.pidl), 2u);
+}
+
+TEST_F(ListingTest, DotReenumerates) {
+    open_dir();
+    for (FolderItem* item : items_of(listing)) item->pict_width = 7;  // stands for a thumbnail
+    LPITEMIDLIST before = listing.pidl;
+    ASSERT_EQ(listing_open_name(nullptr, &listing, "."), 1);
+    EXPECT_EQ(listing.pidl, before);  // the listing's own list, kept
+    ASSERT_EQ(items_of(listing).size(), 5u);
+    for (FolderItem* item : items_of(listing)) EXPECT_EQ(item->pict_width, 0) << item->name;
+}
+
+TEST_F(ListingTest, DotDotClimbs) {
+    ASSERT_EQ(listing_open_name(nullptr, &listing, dir.file(HYOU).c_str()), 1);
+    EXPECT_EQ(names_of(listing), std::vector<std::string>{"inner.txt"});
+    ASSERT_EQ(listing_open_name(nullptr, &listing, ".."), 1);
+    EXPECT_EQ(lstrcmpiA(path_of(listing.pidl).c_str(), dir.path().c_str()), 0);
+    EXPECT_EQ(items_of(listing).size(), 5u);
+}
+
+TEST_F(ListingTest, ChildOpensRelativeToTheShownFolder) {
+    open_dir();
+    FolderItem* sub = find(listing, HYOU);
+    ASSERT_NE(sub, nullptr);
+    LPITEMIDLIST child = pidl_copy(nullptr, sub->pidl);  // no allocator: null
+    EXPECT_EQ(child, nullptr);
+    IMalloc* allocator = nullptr;
+    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    child = pidl_copy(allocator, sub->pidl);
+    ASSERT_EQ(listing_open_child(nullptr, &listing, child), 1);
+    allocator->Free(child);
+    allocator->Release();
+    EXPECT_EQ(lstrcmpiA(path_of(listing.pidl).c_str(), dir.file(HYOU).c_str()), 0);
+    EXPECT_EQ(names_of(listing), std::vector<std::string>{"inner.txt"});
+}
+
+TEST_F(ListingTest, UnparsableNameOpensTheDesktop) {
+    open_dir();
+    ASSERT_EQ(listing_open_name(nullptr, &listing, dir.file("no such folder").c_str()), 1);
+    EXPECT_EQ(pidl_size(listing.pidl), 2u);
+    EXPECT_FALSE(items_of(listing).empty());
+}
+
+TEST_F(ListingTest, EmptyNameOrMissingSpecialFolderLeavesTheListing) {
+    open_dir();
+    const LPITEMIDLIST pidl = listing.pidl;
+    const PtrNode* items = listing.items;
+    EXPECT_EQ(listing_open_name(nullptr, &listing, ""), 0);
+    EXPECT_EQ(listing_open_name(nullptr, &listing, nullptr), 0);
+    EXPECT_EQ(listing_open_special(nullptr, &listing, 0x7F), 0);  // no such CSIDL
+    EXPECT_EQ(listing.pidl, pidl);
+    EXPECT_EQ(listing.items, items);
+    EXPECT_EQ(items_of(listing).size(), 5u);
+}
+
+TEST_F(ListingTest, MyComputerListsDrivesWithoutSizes) {
+    ASSERT_EQ(listing_open_special(nullptr, &listing, CSIDL_DRIVES), 1);
+    const std::vector<FolderItem*> drives = items_of(listing);
+    ASSERT_FALSE(drives.empty());
+    for (FolderItem* drive : drives) {
+        EXPECT_STRNE(drive->name, "");
+        if (drive->attributes & SFGAO_FOLDER) {
+            EXPECT_EQ(drive->size_low, 0u) << drive->name;
+        }
+    }
+}
+
+TEST_F(ListingTest, FailedBindLeavesAnEmptyListingThatRefreshesToNothing) {
+    // A file cannot be bound as a folder.
+    IShellFolder* desktop = nullptr;
+    ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
+    const std::string file = dir.file("a.jpg");
+    LPITEMIDLIST pidl = nullptr;
+    {
+        IShellFolder* parser = nullptr;
+        ASSERT_EQ(SHGetDesktopFolder(&parser), S_OK);
+        WCHAR wide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+        ASSERT_EQ(parser->ParseDisplayName(nullptr, nullptr, wide, nullptr, &pidl, nullptr), S_OK);
+        parser->Release();
+    }
+    const int opened = listing_open_pidl(nullptr, &listing, pidl, desktop);
+    if (listing.folder) GTEST_SKIP() << "this shell binds files as folders";
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(listing.pidl, pidl);
+    EXPECT_TRUE(items_of(listing).empty());
+    EXPECT_EQ(listing_refresh(nullptr, &listing), 0);
+}
+
+TEST_F(ListingTest, RefreshWithoutChangeKeepsEveryRecord) {
+    open_dir();
+    std::vector<PtrNode*> nodes;
+    for (PtrNode* node = listing.items; node; node = node->next) nodes.push_back(node);
+    const std::vector<FolderItem*> before = items_of(listing);
+    EXPECT_EQ(listing_refresh(nullptr, &listing), 0);
+    EXPECT_EQ(items_of(listing), before);
+    std::vector<PtrNode*> after;
+    for (PtrNode* node = listing.items; node; node = node->next) after.push_back(node);
+    EXPECT_EQ(after, nodes);
+}
+
+TEST_F(ListingTest, RenamedAndGrownFilesComeBackAtTheEnd) {
+    open_dir();
+    const std::vector<std::string> before = names_of(listing);
+    std::map<std::string, FolderItem*> records;
+    for (FolderItem* item : items_of(listing)) records[item->name] = item;
+
+    ASSERT_TRUE(MoveFileA(dir.file("a.jpg").c_str(), dir.file("b.jpg").c_str()));
+    ASSERT_TRUE(make_file(dir.file("noext"), 6));
+    ASSERT_EQ(listing_refresh(nullptr, &listing), 1);
+
+    std::vector<std::string> expected;
+    for (const std::string& name : before) {
+        if (name != "a.jpg" && name != "noext") expected.push_back(name);
+    }
+    const std::vector<std::string> after = names_of(listing);
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3), expected);
+    // The two new items follow in enumeration order.
+    FolderListing fresh{};
+    fresh.items = ptrlist_new();
+    ASSERT_EQ(listing_open_name(nullptr, &fresh, dir.path().c_str()), 1);
+    std::vector<std::string> enumeration_order;
+    for (const std::string& name : names_of(fresh)) {
+        if (name == "b.jpg" || name == "noext") enumeration_order.push_back(name);
+    }
+    listing_free(&fresh);
+    shell_free(fresh.pidl);
+    EXPECT_EQ(std::vector<std::string>(after.begin() + 3, after.end()), enumeration_order);
+
+    for (const std::string& name : expected) EXPECT_EQ(find(listing, name), records[name]) << name;
+    EXPECT_EQ(find(listing, "noext")->size_low, 6u);
+    EXPECT_EQ(find(listing, "b.jpg")->size_low, 100u);
+}
+
+TEST_F(ListingTest, RefreshSeesAFileRenamedBehindAHiddenExtension) {
+    HideFileExtSetting hidden(1);
+    open_dir();
+    FolderItem* old = find(listing, "a");
+    ASSERT_NE(old, nullptr);
+    // Same display name, same size: only the name on disk tells them apart.
+    ASSERT_TRUE(MoveFileA(dir.file("a.jpg").c_str(), dir.file("a.png").c_str()));
+    ASSERT_EQ(listing_refresh(nullptr, &listing), 1);
+    FolderItem* renamed = find(listing, "a");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_STREQ(renamed->file_name, "a.png");
+    EXPECT_EQ(items_of(listing).back(), renamed);
+}
+
+TEST_F(ListingTest, RefreshRemovesAndAdds) {
+    open_dir();
+    ASSERT_TRUE(DeleteFileA(dir.file(SHASHIN ".bmp").c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(dir.file("sub").c_str()));
+    ASSERT_TRUE(make_file(dir.file("new.png"), 1));
+    ASSERT_EQ(listing_refresh(nullptr, &listing), 1);
+    EXPECT_EQ(find(listing, SHASHIN ".bmp"), nullptr);
+    EXPECT_EQ(find(listing, "sub"), nullptr);
+    ASSERT_EQ(items_of(listing).size(), 4u);
+    EXPECT_STREQ(items_of(listing).back()->name, "new.png");
+    EXPECT_EQ(listing_refresh(nullptr, &listing), 0);
+}
+
+TEST(ListingContains, IdentityTest) {
+    FolderItem base{};
+    std::strcpy(base.name, "photo.jpg");
+    std::strcpy(base.file_name, "photo.jpg");
+    base.attributes = 0x40000177;
+    base.size_low = 1000;
+    FolderItem same = base;
+    PtrNode* list = ptrlist_new();
+    ptrlist_append(list, &base);
+
+    struct Case {
+        const char* what;
+        void (*change)(FolderItem&);
+        int contained;
+    } cases[] = {
+        {"equal copy", [](FolderItem&) {}, 1},
+        {"other name", [](FolderItem& i) { std::strcpy(i.name, "photo2.jpg"); }, 0},
+        {"name differing in case", [](FolderItem& i) { std::strcpy(i.name, "Photo.jpg"); }, 0},
+        {"other file name", [](FolderItem& i) { std::strcpy(i.file_name, "photo.png"); }, 0},
+        {"other low size", [](FolderItem& i) { i.size_low = 1001; }, 0},
+        {"other high size", [](FolderItem& i) { i.size_high = 1; }, 0},
+        {"other attributes", [](FolderItem& i) { i.attributes |= SFGAO_GHOSTED; }, 0},
+        {"thumbnail and icon differ", [](FolderItem& i) { i.pict_width = 5, i.icon_index = 3; }, 1},
+    };
+    for (const Case& c : cases) {
+        FolderItem probe = base;
+        c.change(probe);
+        EXPECT_EQ(listing_contains(list, &probe), c.contained) << c.what;
+    }
+    EXPECT_EQ(listing_contains(list, &same), 1);
+    EXPECT_EQ(listing_contains(list, &base), 1);
+    EXPECT_EQ(listing_contains(list, nullptr), 0);
+    ptrlist_free(list);
+}
