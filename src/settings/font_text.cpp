@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "settings/comma_list.h"
+#include "shell/sjis_text.h"
 
 namespace {
 
@@ -22,13 +23,11 @@ int field_to_int(const char* field) {
     return int(value);
 }
 
-bool is_sjis_lead(unsigned char byte) { return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc); }
-
 // Copies at most LF_FACESIZE - 1 bytes, never half of a double-byte character.
 void copy_face(char (&face)[LF_FACESIZE], const char* text) {
     std::size_t length = 0;
     while (text[length] != '\0') {
-        const std::size_t step = is_sjis_lead(static_cast<unsigned char>(text[length])) && text[length + 1] ? 2 : 1;
+        const std::size_t step = sjis_is_lead(BYTE(text[length])) && text[length + 1] ? 2 : 1;
         if (length + step > LF_FACESIZE - 1) break;
         length += step;
     }

@@ -5,6 +5,7 @@
 #include "pictures/susie_settings.h"
 #include "settings/font_text.h"
 #include "settings/ini_file.h"
+#include "shell/module_dir.h"
 
 Settings settings{};
 WINDOWPLACEMENT window_placement{};
@@ -34,27 +35,11 @@ void read_text(const char* section, const char* key, const char* fallback, char*
     GetPrivateProfileStringA(section, key, fallback, out, size, file);
 }
 
-// The executable's folder: its path with the file name and the backslash
-// before it cut off. Scanned by characters, as a trail byte of code page
-// 932 may be a backslash.
-int module_folder(char* folder) {
-    const DWORD length = GetModuleFileNameA(nullptr, folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return 0;
-    char* last_backslash = nullptr;
-    for (char* p = folder; *p; ++p) {
-        if (*p == '\\') last_backslash = p;
-        else if (IsDBCSLeadByte(BYTE(*p)) && p[1]) ++p;
-    }
-    if (!last_backslash) return 0;
-    *last_backslash = '\0';
-    return 1;
-}
-
 }  // namespace
 
 int settings_ini_path(char* path) {
     char folder[MAX_PATH];
-    if (!module_folder(folder)) return 0;
+    if (!module_dir(folder)) return 0;
     // A path of MAX_PATH characters or more is never built.
     if (std::strlen(folder) + sizeof "\\Korvane.ini" > MAX_PATH) return 0;
     wsprintfA(path, "%s\\%s.ini", folder, "Korvane");
