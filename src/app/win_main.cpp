@@ -1,35 +1,32 @@
-// Start-up: until the main window lands this shows an empty frame so that
-// scripts/run has something real to start.
+// Korvane's entry: OLE, the main window at its saved place, and the one
+// message loop of the process, which tries the accelerator table on every
+// message of the thread.
 #include <windows.h>
+#include <ole2.h>
 
-namespace {
+#include "app/frame.h"
+#include "app/main_window.h"
+#include "app/resource_ids.h"
+#include "settings/settings.h"
 
-LRESULT CALLBACK FrameWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Without OLE the program runs on; only drag and drop fails to register.
+    HRESULT ole = OleInitialize(nullptr);
+    int exitCode = 0;
+    if (RegisterMainWindowClass(instance)) {
+        settings_load(viewState.folderPath, &viewState.specialFolder, &window_placement);
+        HWND mainWindow = CreateMainWindow(instance, window_placement);
+        if (mainWindow) {
+            ApplyWindowPlacement(mainWindow, &window_placement);
+            // The saved show state, not the one given to WinMain.
+            ShowWindow(mainWindow, int(window_placement.showCmd));
+            UpdateWindow(mainWindow);
+            HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+            MSG message{};
+            while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchThreadMessage(mainWindow, accelerators, &message);
+            exitCode = int(message.wParam);
+        }
     }
-    return DefWindowProcA(window, message, wparam, lparam);
-}
-
-}  // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = FrameWindowProc;
-    window_class.hInstance = instance;
-    window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    window_class.lpszClassName = "Korvane";
-    if (!RegisterClassA(&window_class)) return 1;
-    HWND frame = CreateWindowA("Korvane", "Korvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, nullptr);
-    if (!frame) return 1;
-    ShowWindow(frame, show_command);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return int(message.wParam);
+    if (SUCCEEDED(ole)) OleUninitialize();
+    return exitCode;
 }

@@ -1,0 +1,153 @@
+#include "app/main_window.h"
+
+#include <commctrl.h>
+
+#include <cstdint>
+
+#include "app/frame.h"
+#include "app/resource_ids.h"
+#include "folder/ptr_list.h"
+#include "pictures/susie_host.h"
+#include "settings/settings.h"
+#include "view/cell_painting.h"
+#include "view/file_view.h"
+
+namespace {
+
+int signed_low(LPARAM value) { return short(LOWORD(value)); }
+int signed_high(LPARAM value) { return short(HIWORD(value)); }
+
+// right - left, or the system's choice when an edge is CW_USEDEFAULT or the
+// difference does not fit.
+int extent(LONG low, LONG high) {
+    if (high == LONG(CW_USEDEFAULT)) return CW_USEDEFAULT;
+    std::int64_t size = std::int64_t(high) - low;
+    if (size < INT32_MIN || size > INT32_MAX) return CW_USEDEFAULT;
+    return int(size);
+}
+
+bool is_visible(HWND window) { return window && IsWindowVisible(window); }
+
+int window_height(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect.bottom - rect.top;
+}
+
+void OnCreate(HWND window, const CREATESTRUCTA* create) {
+    frame.instance = create->hInstance;
+    frame.mainWindow = window;
+    frame.pictureWindow = nullptr;
+    BuildPaintResources(window, settings);
+    // The plug-ins of the configured folder are listed here once the host
+    // can load them; until then the list stays empty.
+    plugin_list = ptrlist_new();
+    frame.viewWindow = CreateFileView(window, frame.instance, "view");
+    // The rebar and toolbar come with their own code; until then there is
+    // no top bar and the view starts at the top.
+    frame.topBar = nullptr;
+    frame.toolbar = nullptr;
+    InitCommonControls();
+    frame.statusBar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, "", window, 100);
+    AttachViewState(frame.viewWindow, &viewState);
+}
+
+void OnDestroy(HWND window) {
+    window_placement.length = sizeof window_placement;
+    GetWindowPlacement(window, &window_placement);
+    settings_save(window, viewState.folderPath, viewState.specialFolder, &window_placement);
+    PostQuitMessage(0);
+    // The worker must be gone before the plug-ins it calls are unloaded.
+    DetachViewState(frame.viewWindow);
+    FreePaintResources(settings);
+    plugin_list = ptrlist_free(plugin_list);
+    frame.viewWindow = nullptr;
+    frame.statusBar = nullptr;
+    frame.topBar = nullptr;
+    frame.toolbar = nullptr;
+    frame.mainWindow = nullptr;
+}
+
+void OnSize(int width, int height) {
+    RECT area{0, 0, width, height};
+    if (is_visible(frame.topBar)) {
+        int h = window_height(frame.topBar);
+        MoveWindow(frame.topBar, 0, 0, area.right - area.left, h, TRUE);
+        area.top += h;
+    }
+    if (is_visible(frame.statusBar)) {
+        int h = window_height(frame.statusBar);
+        area.bottom -= h;
+        MoveWindow(frame.statusBar, 0, area.bottom, area.right - area.left, h, TRUE);
+    }
+    if (is_visible(frame.viewWindow))
+        MoveWindow(frame.viewWindow, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+}
+
+}  // namespace
+
+int RegisterMainWindowClass(HINSTANCE instance) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_KORVANE));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_KORVANE), IMAGE_ICON, 16, 16, 0));
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = kMainWindowClass;
+    return RegisterClassExA(&windowClass) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+HWND CreateMainWindow(HINSTANCE instance, const WINDOWPLACEMENT& placement) {
+    const RECT& normal = placement.rcNormalPosition;
+    return CreateWindowExA(0, kMainWindowClass, "Korvane", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, normal.left,
+                           normal.top, extent(normal.left, normal.right), extent(normal.top, normal.bottom), nullptr,
+                           nullptr, instance, nullptr);
+}
+
+void ApplyWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
+    // The loaded record has no length; with it the system takes the saved
+    // flags and rectangle instead of silently refusing the whole record.
+    // A first-run rectangle of CW_USEDEFAULT edges would make the window
+    // inverted, so that one stays the system's choice.
+    const RECT& normal = placement->rcNormalPosition;
+    if (normal.right == LONG(CW_USEDEFAULT) || normal.bottom == LONG(CW_USEDEFAULT)) return;
+    placement->length = sizeof *placement;
+    SetWindowPlacement(window, placement);
+}
+
+void DispatchThreadMessage(HWND mainWindow, HACCEL accelerators, MSG* message) {
+    if (TranslateAcceleratorA(mainWindow, accelerators, message)) return;
+    TranslateMessage(message);
+    DispatchMessageA(message);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE:
+        OnCreate(window, reinterpret_cast<const CREATESTRUCTA*>(lparam));
+        return 0;
+    case WM_DESTROY:
+        OnDestroy(window);
+        return 0;
+    case WM_SIZE:
+        OnSize(signed_low(lparam), signed_high(lparam));
+        return 0;
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+        // For the shell's context menu while one is tracked; none is yet.
+        return 1;
+    case WM_INITMENUPOPUP:
+        return 0;
+    case WM_NOTIFY:
+        // Toolbar notifications come with the toolbar.
+        return 0;
+    case WM_CHAR:
+    case WM_COMMAND:
+        if (frame.viewWindow) SendMessageA(frame.viewWindow, message, wparam, lparam);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}

@@ -1,0 +1,30 @@
+// Painting the file view: every cell is composed off-screen in the cell
+// bitmap and copied in one BitBlt, under the paint lock.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "settings/settings.h"
+#include "view/view_state.h"
+
+// (Re)makes the cell bitmap (compatible with window's DC), the white frame
+// pen, the two brushes and the caption font; nothing when the cell size is
+// refused.
+void BuildPaintResources(HWND window, Settings& s);
+// Deletes those five objects that exist; the system image list stays.
+void FreePaintResources(Settings& s);
+
+// WM_PAINT: only the cells that meet the update rectangle.
+void PaintView(HWND view);
+// Composes the cell of item and copies it to (x, y) of dc.
+void PaintCell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item);
+// Repaints the cell of the item with the 1-based index at once.
+void RepaintItem(HWND view, int index);
+
+void DrawCell(HDC dc, const RECT& cell, Settings& s, FolderItem* item, LPCITEMIDLIST folderPidl);
+void DrawCellPicture(HDC dc, int x, int y, Settings& s, FolderItem* item, LPCITEMIDLIST folderPidl);
+// Copies bitmap into the box at (x, y): centred when it fits, else its
+// top-left box-sized part.
+void BlitCentered(HDC dc, int x, int y, int boxWidth, int boxHeight, HBITMAP bitmap);
+void DrawBoxText(HDC dc, int x, int y, int side, const char* text, COLORREF colour, UINT format);

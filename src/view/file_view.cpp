@@ -1,0 +1,289 @@
+#include "view/file_view.h"
+
+#include <cstring>
+
+#include "folder/folder_listing.h"
+#include "settings/settings.h"
+#include "shell/item_id_list.h"
+#include "shell/path_text.h"
+#include "view/cell_painting.h"
+#include "view/folder_watcher_stub.h"
+#include "view/thumbnail_worker_stub.h"
+#include "view/view_commands.h"
+#include "view/view_drag_drop_stub.h"
+#include "view/view_input.h"
+#include "view/view_scroll.h"
+#include "view/view_sort.h"
+
+namespace {
+
+int signed_low(LPARAM value) { return short(LOWORD(value)); }
+int signed_high(LPARAM value) { return short(HIWORD(value)); }
+
+void copy_path(char* destination, const char* source) {
+    lstrcpynA(destination, source, MAX_PATH);
+}
+
+// The display name of an absolute list, as its parent shows it.
+void folder_display_name(LPCITEMIDLIST pidl, char* name) {
+    SHFILEINFOA info{};
+    name[0] = '\0';
+    if (pidl && SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info, SHGFI_DISPLAYNAME | SHGFI_PIDL))
+        copy_path(name, info.szDisplayName);
+}
+
+void OnTimer(HWND view, UINT_PTR id) {
+    // One-shot: whatever fired is killed first.
+    KillTimer(view, id);
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    switch (id) {
+    case TIMER_THUMBNAILS:
+        thumbs_restart_at(view, FirstVisibleIndex(view));
+        break;
+    case TIMER_AUTOSCROLL_UP:
+        OnVScroll(view, SB_LINEUP);
+        state->autoScrollArmed = 0;
+        break;
+    case TIMER_AUTOSCROLL_DOWN:
+        OnVScroll(view, SB_LINEDOWN);
+        state->autoScrollArmed = 0;
+        break;
+    }
+}
+
+LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_CREATE:
+        SetWindowLongPtrA(view, GWLP_USERDATA, 0);
+        return 0;
+    case WM_DESTROY:
+        DetachViewState(view);
+        return 0;
+    case WM_SIZE:
+        UpdateScrollRange(view, signed_low(lparam), signed_high(lparam));
+        return 0;
+    case WM_PAINT:
+        PaintView(view);
+        return 0;
+    case WM_KEYDOWN:
+        // Keys arrive as commands from the accelerator table.
+        return 0;
+    case WM_CHAR:
+        OnTypedChar(view, char(wparam));
+        return 0;
+    case WM_COMMAND:
+        OnCommand(view, LOWORD(wparam));
+        return 0;
+    case WM_TIMER:
+        OnTimer(view, wparam);
+        return 0;
+    case WM_VSCROLL:
+        OnVScroll(view, LOWORD(wparam));
+        return 0;
+    case WM_MOUSEMOVE:
+        OnMouseMove(view, signed_low(lparam), signed_high(lparam));
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        OnButtonDown(view, signed_low(lparam), signed_high(lparam));
+        return 0;
+    case WM_LBUTTONUP:
+        OnButtonUp(view);
+        return 0;
+    case WM_RBUTTONUP:
+        OnRightButtonUp(view, signed_low(lparam), signed_high(lparam));
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        OnLeftDoubleClick(view, signed_low(lparam), signed_high(lparam));
+        return 0;
+    case UM_DRAGHOVER:
+        OnDragHover(view, signed_low(LPARAM(wparam)), signed_high(LPARAM(wparam)));
+        return 0;
+    case UM_DROPFILES:
+        // The receiver frees the path list; the drop menu comes with the
+        // file operations.
+        if (lparam) GlobalFree(reinterpret_cast<HGLOBAL>(lparam));
+        return 0;
+    case UM_FOLDERCHANGED:
+        OnFolderChanged(view);
+        return 0;
+    case UM_DROPTARGET:
+    case UM_DRAGSOURCE:
+    case UM_DROPTEXT:
+        return 0;
+    }
+    return DefWindowProcA(view, message, wparam, lparam);
+}
+
+}  // namespace
+
+HWND CreateFileView(HWND parent, HINSTANCE instance, const char* className) {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = FileViewProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+    windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = className;
+    // A second main window in the same process finds the class registered.
+    if (!RegisterClassExA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+    return CreateWindowExA(WS_EX_CLIENTEDGE, className, "fileview", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 0, 0,
+                           parent, reinterpret_cast<HMENU>(INT_PTR(kFileViewId)), instance, nullptr);
+}
+
+ViewState* view_state_of(HWND view) {
+    return reinterpret_cast<ViewState*>(GetWindowLongPtrA(view, GWLP_USERDATA));
+}
+
+void AttachViewState(HWND view, ViewState* state) {
+    DetachViewState(view);
+    if (!state) return;
+    auto* listing = static_cast<FolderListing*>(GlobalAlloc(GPTR, sizeof(FolderListing)));
+    if (!listing) return;
+    listing->items = ptrlist_new();
+    state->listing = listing;
+    state->dropHoverItem = nullptr;
+    state->pressX = state->pressY = -1;
+    state->sortKey = 2;
+    SetWindowLongPtrA(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    RegisterViewDropTarget(view);
+    if (state->specialFolder == -1) {
+        char path[MAX_PATH];
+        copy_path(path, state->folderPath);
+        OpenFolder(view, {.path = path}, OPEN_BY_PATH);
+    } else {
+        OpenFolder(view, {.csidl = state->specialFolder}, OPEN_SPECIAL);
+    }
+}
+
+void DetachViewState(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    SetWindowLongPtrA(view, GWLP_USERDATA, 0);
+    thumbs_stop();
+    if (FolderListing* listing = state->listing) {
+        listing_free(listing);
+        // listing_free leaves the folder's own list, which only the view frees.
+        shell_free(listing->pidl);
+        GlobalFree(listing);
+        state->listing = nullptr;
+    }
+    // The items are gone; the start-folder fields stay for the save.
+    state->currentItem = nullptr;
+    state->dropHoverItem = nullptr;
+    RevokeViewDropTarget(view);
+    watch_stop();
+}
+
+void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    HWND parent = GetParent(view);
+    FolderListing* listing = state->listing;
+    watch_stop();
+    RevokeViewDropTarget(view);
+    SetCapture(parent);
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+    thumbs_stop();
+    state->currentItem = nullptr;
+    state->dropHoverItem = nullptr;
+    state->specialFolder = -1;
+
+    char nameToFind[MAX_PATH] = "";
+    switch (mode) {
+    case OPEN_BY_PATH:
+        if (target.path && std::strcmp(target.path, "..") == 0) {
+            // Going up puts the focus on the folder just left.
+            folder_display_name(listing->pidl, nameToFind);
+            listing_open_name(view, listing, "..");
+        } else {
+            listing_open_name(view, listing, target.path);
+        }
+        break;
+    case OPEN_BY_PIDL:
+        listing_open_child(view, listing, target.pidl);
+        break;
+    case OPEN_SPECIAL:
+        listing_open_special(view, listing, target.csidl);
+        state->specialFolder = target.csidl;
+        break;
+    case OPEN_REFRESH:
+        listing_open_name(view, listing, ".");
+        break;
+    }
+
+    state->folderPath[0] = '\0';
+    if (listing->pidl && !SHGetPathFromIDListA(listing->pidl, state->folderPath)) state->folderPath[0] = '\0';
+    view_sort(view, 0);
+
+    int indexToShow = 1;
+    PtrNode* first = ptrlist_at(listing->items, 1);
+    if (first) SetCurrentItem(view, static_cast<FolderItem*>(first->data));
+    else ShowItemStatus(view);
+    if (nameToFind[0]) {
+        int index = 0;
+        for (PtrNode* node = listing->items; node; node = node->next, ++index) {
+            auto* item = static_cast<FolderItem*>(node->data);
+            if (item && std::strcmp(item->name, nameToFind) == 0) {
+                SetCurrentItem(view, item);
+                indexToShow = index;
+                break;
+            }
+        }
+    }
+
+    if (listing->pidl) {
+        InvalidateRect(view, nullptr, FALSE);
+        char title[MAX_PATH];
+        folder_display_name(listing->pidl, title);
+        SetWindowTextA(parent, title);
+        UpdateScrollRange(view, 0, 0);
+        EnsureVisible(view, indexToShow, ROW_TO_TOP);
+        thumbs_start_all(view);
+    }
+    ReleaseCapture();
+    SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
+    RegisterViewDropTarget(view);
+    if (settings.CheckFolder) watch_start(view, state->folderPath);
+}
+
+void OnFolderChanged(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    if (state->folderPath[0] && GetFileAttributesA(state->folderPath) == INVALID_FILE_ATTRIBUTES) {
+        // The shown folder is gone: the nearest existing ancestor, else the desktop.
+        char path[MAX_PATH];
+        copy_path(path, state->folderPath);
+        for (;;) {
+            if (!path_file_name(path)) break;
+            path_cut_last(path);
+            if (!path[0]) break;
+            if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
+                OpenFolder(view, {.path = path}, OPEN_BY_PATH);
+                return;
+            }
+        }
+        OpenFolder(view, {.csidl = CSIDL_DESKTOP}, OPEN_SPECIAL);
+        return;
+    }
+    bool wasRunning = thumbs_running();
+    if (wasRunning) thumbs_stop();
+    if (listing_refresh(view, state->listing)) {
+        UpdateScrollRange(view, 0, 0);
+        InvalidateRect(view, nullptr, FALSE);
+        PtrNode* items = state->listing->items;
+        // Compared by address only: a removed item's record is freed.
+        if (state->currentItem && ptrlist_index_of(items, state->currentItem) < 0) {
+            state->currentItem = nullptr;
+            ShowItemStatus(view);
+        }
+        if (state->dropHoverItem && ptrlist_index_of(items, state->dropHoverItem) < 0)
+            state->dropHoverItem = nullptr;
+        thumbs_start(view, FirstVisibleIndex(view));
+    } else if (wasRunning) {
+        thumbs_start(view, FirstVisibleIndex(view));
+    }
+}

@@ -1,0 +1,28 @@
+// The file view: the child window that shows one folder as a grid of cells.
+// Its state is a ViewState whose pointer sits in the window's user data;
+// every handler that finds none does nothing.
+#pragma once
+
+#include "view/view_state.h"
+
+// Registers the "view" class and creates the view, sized 0 until the
+// parent's WM_SIZE places it.
+HWND CreateFileView(HWND parent, HINSTANCE instance, const char* className);
+
+// The state in the view's user data, or null.
+ViewState* view_state_of(HWND view);
+
+// Detaches any state, then (for a non-null state) gives it a new empty
+// listing, stores it and opens the start folder from its start fields.
+void AttachViewState(HWND view, ViewState* state);
+
+// Stops the worker, frees the listing, revokes the drop target and stops
+// the watcher; the state keeps its start-folder fields.
+void DetachViewState(HWND view);
+
+// Replaces the shown folder.
+void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode);
+
+// UM_FOLDERCHANGED: climbs to the nearest existing parent when the shown
+// folder is gone, else merges the folder's present contents.
+void OnFolderChanged(HWND view);

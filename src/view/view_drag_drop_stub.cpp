@@ -1,0 +1,9 @@
+#include "view/view_drag_drop_stub.h"
+
+int view_drag_starts = 0;
+
+int RegisterViewDropTarget(HWND) { return 1; }
+
+void RevokeViewDropTarget(HWND) {}
+
+void StartViewDrag(HWND) { ++view_drag_starts; }

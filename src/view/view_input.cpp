@@ -1,0 +1,209 @@
+#include "view/view_input.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/frame.h"
+#include "folder/folder_listing.h"
+#include "shell/shell_actions.h"
+#include "shell/shell_names.h"
+#include "shell/shortcut.h"
+#include "view/cell_painting.h"
+#include "view/cell_text.h"
+#include "view/file_view.h"
+#include "view/type_to_find.h"
+#include "view/view_drag_drop_stub.h"
+#include "view/view_scroll.h"
+
+namespace {
+
+// The prefix lives across folders, like the process.
+TypeToFind typeToFind{{}, -1, 0};
+
+int index_of(const ViewState* state, const FolderItem* item) {
+    if (!item || !state->listing) return 0;
+    int index = ptrlist_index_of(state->listing->items, item);
+    return index < 0 ? 0 : index;
+}
+
+bool key_down(int key) { return GetKeyState(key) < 0; }
+
+// A press more than 4 pixels away, with the button still down, starts the
+// drag; Esc or the other button cancels it.
+void drag_check(HWND view, ViewState* state, int x, int y, int button, int otherButton) {
+    if (state->pressX <= 0 || state->pressY <= 0 || !key_down(button)) return;
+    if (key_down(VK_ESCAPE) || key_down(otherButton)) {
+        state->pressX = state->pressY = -1;
+        return;
+    }
+    if (std::abs(state->pressX - x) > 4 || std::abs(state->pressY - y) > 4) StartViewDrag(view);
+}
+
+FolderItem* find_by_prefix(const ViewState* state, const char* prefix) {
+    PtrNode* head = state->listing->items;
+    PtrNode* current = ptrlist_at(head, index_of(state, state->currentItem));
+    for (PtrNode* node = current ? current->next : nullptr; node; node = node->next)
+        if (node->data && name_has_prefix(static_cast<FolderItem*>(node->data)->name, prefix))
+            return static_cast<FolderItem*>(node->data);
+    for (PtrNode* node = head; node; node = node->next) {
+        if (node->data && name_has_prefix(static_cast<FolderItem*>(node->data)->name, prefix))
+            return static_cast<FolderItem*>(node->data);
+        if (node == current) break;
+    }
+    return nullptr;
+}
+
+long clock_ms() { return long(std::clock() * 1000.0 / CLOCKS_PER_SEC); }
+
+}  // namespace
+
+void SetCurrentItem(HWND view, FolderItem* item) {
+    ViewState* state = view_state_of(view);
+    if (!state || !item || item == state->currentItem) return;
+    int oldIndex = index_of(state, state->currentItem);
+    state->currentItem = item;
+    RepaintItem(view, index_of(state, item));
+    RepaintItem(view, oldIndex);
+    ShowItemStatus(view);
+}
+
+void ShowItemStatus(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    const FolderItem* item = state->currentItem;
+    if (!item) {
+        SetStatusText(nullptr, "");
+        return;
+    }
+    char size[kCellTextSize], dimensions[kCellTextSize];
+    FormatSizeText(item->size_high, item->size_low, size);
+    FormatDimensionsText(item->pict_width, item->pict_height, dimensions);
+    char text[MAX_PATH + 2 * kCellTextSize + 2];
+    std::snprintf(text, sizeof text, "%s %s %s", item->name, size, dimensions);
+    SetStatusText(nullptr, text);
+}
+
+void OpenItem(HWND view, FolderItem* item) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing || !item) return;
+    FolderListing* listing = state->listing;
+    if (item->attributes & SFGAO_LINK) {
+        char path[MAX_PATH], target[MAX_PATH] = "";
+        WIN32_FIND_DATAA found{};
+        if (display_name_of(listing->folder, item->pidl, SHGDN_FORPARSING, path) &&
+            !shortcut_read_target(path, target, &found))
+            target[0] = '\0';
+        if (target[0]) {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                OpenFolder(view, {.path = target}, OPEN_BY_PATH);
+                return;
+            }
+            shell_open(view, listing->pidl, item->pidl);
+            return;
+        }
+    }
+    if (item->attributes & SFGAO_FOLDER) {
+        OpenFolder(view, {.pidl = item->pidl}, OPEN_BY_PIDL);
+        return;
+    }
+    shell_open(view, listing->pidl, item->pidl);
+}
+
+void MoveCurrent(HWND view, MoveKind kind) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing) return;
+    Grid grid{};
+    ComputeGrid(view, &grid);
+    int count = ptrlist_count(state->listing->items);
+    int target = grid_move_target(grid, kind, index_of(state, state->currentItem), count);
+    if (target < 0) return;
+    PtrNode* node = ptrlist_at(state->listing->items, target);
+    if (!node) return;
+    EnsureMode mode = REVEAL_FORWARD;
+    if (kind == MOVE_PAGE_UP || kind == MOVE_PAGE_DOWN) mode = ROW_TO_TOP;
+    if (kind == MOVE_LEFT || kind == MOVE_UP) mode = REVEAL_BACKWARD;
+    EnsureVisible(view, target, mode);
+    // Index 0 is the head: the view scrolls, the current item stays.
+    SetCurrentItem(view, static_cast<FolderItem*>(node->data));
+}
+
+FolderItem* item_at_point(HWND view, int x, int y) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing) return nullptr;
+    int position = HitTest(view, x, y);
+    if (position < 0 || position == 0x7FFFFFFF) return nullptr;
+    PtrNode* node = ptrlist_at(state->listing->items, position + 1);
+    return node ? static_cast<FolderItem*>(node->data) : nullptr;
+}
+
+void OnButtonDown(HWND view, int x, int y) {
+    ViewState* state = view_state_of(view);
+    FolderItem* item = item_at_point(view, x, y);
+    if (!state || !item) return;
+    SetCurrentItem(view, item);
+    state->pressX = x;
+    state->pressY = y;
+}
+
+void OnButtonUp(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    state->pressX = state->pressY = -1;
+}
+
+void OnLeftDoubleClick(HWND view, int x, int y) {
+    FolderItem* item = item_at_point(view, x, y);
+    if (item) OpenItem(view, item);
+}
+
+void OnRightButtonUp(HWND view, int x, int y) {
+    OnButtonUp(view);
+    // The shell's context menu of the item and the menu of empty space come
+    // with the file operations.
+    FolderItem* item = item_at_point(view, x, y);
+    if (item) SetCurrentItem(view, item);
+}
+
+void OnMouseMove(HWND view, int x, int y) {
+    ViewState* state = view_state_of(view);
+    if (!state || !item_at_point(view, x, y)) return;
+    drag_check(view, state, x, y, VK_LBUTTON, VK_RBUTTON);
+    drag_check(view, state, x, y, VK_RBUTTON, VK_LBUTTON);
+}
+
+void OnTypedChar(HWND view, char c) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing) return;
+    long now = clock_ms();
+    bool modifier = GetAsyncKeyState(VK_CONTROL) < 0 || GetAsyncKeyState(VK_SHIFT) < 0 ||
+                    GetAsyncKeyState(VK_MENU) < 0;
+    if (!type_to_find_accept(&typeToFind, c, now, modifier)) return;
+    FolderItem* found = find_by_prefix(state, typeToFind.prefix);
+    if (found) {
+        SetCurrentItem(view, found);
+        EnsureVisible(view, index_of(state, found), REVEAL_BACKWARD);
+    } else {
+        type_to_find_reset(&typeToFind);
+    }
+    type_to_find_record(&typeToFind, now);
+}
+
+void OnDragHover(HWND view, int x, int y) {
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    RECT client{};
+    GetClientRect(view, &client);
+    if (!state->autoScrollArmed && (y < 10 || y > client.bottom - 10)) {
+        KillTimer(view, TIMER_AUTOSCROLL_UP);
+        KillTimer(view, TIMER_AUTOSCROLL_DOWN);
+        SetTimer(view, y < 10 ? TIMER_AUTOSCROLL_UP : TIMER_AUTOSCROLL_DOWN, 500, nullptr);
+        state->autoScrollArmed = 1;
+    }
+    FolderItem* item = item_at_point(view, x, y);
+    if (item && item == state->dropHoverItem) return;
+    int oldIndex = index_of(state, state->dropHoverItem);
+    state->dropHoverItem = item;
+    if (item) RepaintItem(view, index_of(state, item));
+    RepaintItem(view, oldIndex);
+}

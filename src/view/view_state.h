@@ -1,0 +1,53 @@
+// ViewState: the state the file view carries in its window's user data, and
+// the view's own messages, open modes and timers.
+#pragma once
+
+#include <windows.h>
+#include <shlobj.h>
+
+struct FolderItem;
+struct FolderListing;
+
+struct ViewState {
+    char folderPath[MAX_PATH];   // file-system path of the shown folder; empty outside the file system
+    FolderItem* currentItem;     // the one focused and selected item, or null
+    FolderItem* dropHoverItem;   // the item under a drag over the view, or null
+    FolderListing* listing;      // the shown folder; non-null while attached
+    int sortKey;                 // 2 name, 8 type, 16 size; bit 0 descending
+    int specialFolder;           // CSIDL the folder was opened as, else -1
+    int autoScrollArmed;         // an auto-scroll timer is pending during a drag
+    int rightDrag;               // the last drag over the view had the right button down
+    int pressX;                  // client point of the last press on an item; -1: none
+    int pressY;
+};
+
+enum ViewMessage : UINT {
+    UM_DROPTARGET = WM_APP + 100,
+    UM_DRAGSOURCE = WM_APP + 101,
+    UM_DRAGHOVER = WM_APP + 102,
+    UM_DROPTEXT = WM_APP + 103,
+    UM_DROPFILES = WM_APP + 104,
+    UM_FOLDERCHANGED = WM_APP + 200,
+};
+
+enum OpenMode {
+    OPEN_BY_PATH = 0,  // a path or parsable name, or ".." for the parent
+    OPEN_BY_PIDL = 1,  // relative to the shown folder; absolute when the listing's pidl is null
+    OPEN_SPECIAL = 2,  // a CSIDL
+    OPEN_REFRESH = 3,  // the shown folder again
+};
+
+// What OpenFolder opens; the mode says which field counts.
+struct FolderTarget {
+    const char* path = nullptr;
+    LPCITEMIDLIST pidl = nullptr;
+    int csidl = 0;
+};
+
+enum ViewTimer : UINT_PTR {
+    TIMER_THUMBNAILS = 1000,
+    TIMER_AUTOSCROLL_UP = 1001,
+    TIMER_AUTOSCROLL_DOWN = 1002,
+};
+
+inline constexpr int kFileViewId = 100;
