@@ -70,13 +70,12 @@ void store_rgb_rows(j_decompress_ptr decoder, JSAMPARRAY row, BYTE* pixels, std:
     }
 }
 
-// The pixel area, image_width x 4 x image_height bytes, or 0 when it does
-// not fit biSizeImage or the address space (a crafted header can claim
-// 65500 x 65500 pixels).
+// The pixel area, image_width x 4 x image_height bytes, or 0 above the
+// largest block Korvane makes (a crafted header can claim 65500 x 65500
+// pixels, whose size wraps in 32-bit arithmetic).
 std::uint64_t pixel_area_size(JDIMENSION image_width, JDIMENSION image_height) {
     std::uint64_t bytes = std::uint64_t(image_width) * 4u * image_height;
-    if (bytes > 0xFFFFFFFFu || bytes > SIZE_MAX - 40) return 0;
-    return bytes;
+    return bytes <= packed_dib_max_bytes ? bytes : 0;
 }
 
 }  // namespace

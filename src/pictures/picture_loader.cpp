@@ -1,1 +1,72 @@
-// placeholder until written
+#include "pictures/picture_loader.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "pictures/bmp_reader.h"
+#include "pictures/jpeg_reader.h"
+#include "pictures/png_reader.h"
+#include "pictures/resampler.h"
+#include "pictures/susie_host.h"
+#include "pictures/susie_settings.h"
+
+PackedDib read_picture_file(const char* path, int box_width, int box_height, int* reduction_factor) {
+    *reduction_factor = 1;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return nullptr;
+    PackedDib block = read_jpeg(file, box_width, box_height, reduction_factor);
+    if (!block) {
+        *reduction_factor = 1;
+        std::fseek(file, 0, SEEK_SET);
+        block = read_png(file);
+    }
+    if (!block) {
+        std::fseek(file, 0, SEEK_SET);
+        block = read_bmp(file);
+    }
+    std::fclose(file);
+    return block;
+}
+
+ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height) {
+    if (box_width == 0 || box_height == 0) return {width, height};
+    // Products in 64 bits: the same results as 32-bit ones wherever those do
+    // not overflow, and no overflow for a header claiming a huge picture.
+    std::int64_t w = width, h = height, bw = box_width, bh = box_height;
+    if (w > h) {
+        if (w <= bw) bw = bh = w;
+        return {int(bw), int(double(h * bh) / double(w))};
+    }
+    if (w < h) {
+        if (h <= bh) bw = bh = h;
+        return {int(double(w * bw) / double(h)), int(bh)};
+    }
+    if (h <= bh) return {width, height};
+    return {box_width, box_height};
+}
+
+int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result) {
+    int factor = 1;
+    PackedDib block = read_picture_file(path, box_width, box_height, &factor);
+    if (!block && susie_settings.Use == 1) {
+        block = susie_read_picture(plugin_list, path);
+        factor = 1;
+    }
+    if (!block) return 0;
+
+    const BITMAPINFOHEADER* header = packed_dib_header(block);
+    LONG width = header->biWidth, height = header->biHeight;
+    // A picture stored top-down carries a negative height; it is fitted by
+    // its magnitude, as the resampler draws it.
+    int w = int((width < 0 ? -std::int64_t(width) : width) / factor);
+    int h = int((height < 0 ? -std::int64_t(height) : height) / factor);
+    ThumbnailSize target = fit_into_box(w, h, box_width, box_height);
+    HBITMAP bitmap = nullptr;
+    if (target.width != 0 && target.height != 0) bitmap = scale_packed_dib(block, w, h, target.width, target.height);
+    GlobalFree(block);
+
+    result->width = width;
+    result->height = height;
+    result->bitmap = bitmap;
+    return 1;
+}

@@ -51,6 +51,15 @@ void store_rgb_row(const png_byte* source, BYTE* dest, png_uint_32 width) {
     }
 }
 
+// Red, green, blue in place to blue, green, red.
+void swap_red_and_blue(BYTE* row, png_uint_32 width) {
+    for (png_uint_32 i = 0; i < width; ++i, row += 3) {
+        BYTE red = row[0];
+        row[0] = row[2];
+        row[2] = red;
+    }
+}
+
 void store_rgba_row(const png_byte* source, BYTE* dest, png_uint_32 width) {
     for (png_uint_32 i = 0; i < width; ++i, source += 4, dest += 3) {
         unsigned alpha = source[3];
@@ -80,13 +89,16 @@ struct PngRead {
     png_infop info = nullptr;
     png_byte* volatile rows = nullptr;
     png_bytep* volatile row_pointers = nullptr;
+    PackedDib volatile block = nullptr;
 };
 
 void release(PngRead& read) {
     std::free(read.row_pointers);
     std::free(read.rows);
+    if (read.block) GlobalFree(read.block);
     read.row_pointers = nullptr;
     read.rows = nullptr;
+    read.block = nullptr;
     png_destroy_read_struct(&read.png, read.info ? &read.info : nullptr, nullptr);
 }
 
@@ -146,33 +158,48 @@ PackedDib read_png(std::FILE* file) {
     std::uint64_t row_memory = std::uint64_t(row_bytes) * height;
     std::uint64_t pointer_bytes = std::uint64_t(height) * sizeof(png_bytep);
     DWORD colors = color_type == PNG_COLOR_TYPE_PALETTE ? DWORD(palette_entries) : 0;
-    if (channels != expected_channels(color_type) || row_bytes < min_row_bytes || image_bytes > 0xFFFFFFFFu ||
-        image_bytes > SIZE_MAX - 40 - 4 * 256 || row_memory > SIZE_MAX / 2 ||
-        pointer_bytes > SIZE_MAX / 2) {
+    if (channels != expected_channels(color_type) || row_bytes < min_row_bytes || image_bytes > packed_dib_max_bytes ||
+        row_memory > 2 * packed_dib_max_bytes || pointer_bytes > packed_dib_max_bytes) {
         release(read);
         return nullptr;
     }
 
-    // Zero-filled: libpng keeps the unused bits of a row's last byte as it
-    // finds them, and those bits are copied into the block.
-    read.rows = static_cast<png_byte*>(std::calloc(std::size_t(row_memory ? row_memory : 1), 1));
+    // The block, zero-filled. RGB and palette rows (but for 2-bit palettes)
+    // already have their final size, so libpng decodes them straight into
+    // it; the others go through row memory and are converted.
+    SIZE_T block_bytes = SIZE_T(40 + 4 * std::uint64_t(colors) + image_bytes);
+    read.block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, block_bytes);
     read.row_pointers = static_cast<png_bytep*>(std::malloc(std::size_t(pointer_bytes)));
-    if (!read.rows || !read.row_pointers) {
+    if (!read.block || !read.row_pointers) {
         release(read);
         return nullptr;
     }
-    for (png_uint_32 r = 0; r < height; ++r) read.row_pointers[r] = read.rows + std::size_t(r) * row_bytes;
+    BYTE* pixels = static_cast<BYTE*>(read.block) + 40 + 4 * std::size_t(colors);
+    bool in_place = color_type == PNG_COLOR_TYPE_RGB || (color_type == PNG_COLOR_TYPE_PALETTE && bit_depth != 2);
+    if (in_place && row_bytes <= dib_stride) {
+        for (png_uint_32 r = 0; r < height; ++r) {
+            read.row_pointers[r] = pixels + std::size_t(height - 1 - r) * dib_stride;
+        }
+    } else {
+        in_place = false;
+        read.rows = static_cast<png_byte*>(std::malloc(std::size_t(row_memory ? row_memory : 1)));
+        if (!read.rows) {
+            release(read);
+            return nullptr;
+        }
+        for (png_uint_32 r = 0; r < height; ++r) {
+            read.row_pointers[r] = read.rows + std::size_t(r) * row_bytes;
+            // libpng keeps the unused bits of a row's last byte as it finds
+            // them, and those bits reach the block.
+            if (row_bytes) read.row_pointers[r][row_bytes - 1] = 0;
+        }
+    }
     png_read_image(read.png, read.row_pointers);
     std::free(read.row_pointers);
     read.row_pointers = nullptr;
     png_read_end(read.png, nullptr);
 
-    SIZE_T block_bytes = SIZE_T(40 + 4 * std::uint64_t(colors) + image_bytes);
-    PackedDib block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, block_bytes);
-    if (!block) {
-        release(read);
-        return nullptr;
-    }
+    PackedDib block = read.block;
     BITMAPINFOHEADER* header = packed_dib_header(block);
     header->biSize = 40;
     header->biWidth = LONG(width);
@@ -188,12 +215,16 @@ PackedDib read_png(std::FILE* file) {
     }
     png_byte* rows = read.rows;
     read.rows = nullptr;
+    read.block = nullptr;
     release(read);
 
-    BYTE* pixels = packed_dib_pixels(block);
     for (png_uint_32 r = 0; r < height; ++r) {
-        const png_byte* source = rows + std::size_t(r) * row_bytes;
         BYTE* dest = pixels + std::size_t(height - 1 - r) * dib_stride;
+        if (in_place) {
+            if (color_type == PNG_COLOR_TYPE_RGB) swap_red_and_blue(dest, width);
+            continue;
+        }
+        const png_byte* source = rows + std::size_t(r) * row_bytes;
         switch (color_type) {
         case PNG_COLOR_TYPE_PALETTE: store_palette_row(source, dest, width, bit_depth); break;
         case PNG_COLOR_TYPE_GRAY: store_gray_row(source, dest, width); break;

@@ -241,9 +241,10 @@ void patch_jpeg_size(Bytes& bytes, int width, int height) {
 }
 
 TEST(JpegReader, HeaderClaimingMoreThanABlockCanHoldIsRefused) {
-    // 4 x width x height no longer fits 32 bits (it wraps to a small block in
-    // 32-bit arithmetic); the read must fail before any allocation.
-    for (auto [width, height] : {std::pair{65500, 65500}, std::pair{32768, 32768}, std::pair{65500, 16394}}) {
+    // 4 x width x height above the largest block, and sizes that wrap to a
+    // small block in 32-bit arithmetic: the read fails before any allocation.
+    for (auto [width, height] : {std::pair{65500, 65500}, std::pair{32768, 32768}, std::pair{65500, 16394},
+                                 std::pair{16385, 16384}}) {
         SCOPED_TRACE(width);
         Bytes bytes = flat_jpeg(16, 16, 90, 90, 90);
         patch_jpeg_size(bytes, width, height);

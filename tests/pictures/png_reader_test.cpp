@@ -179,18 +179,31 @@ TEST(PngReader, InterlacedGivesTheSameBlockAsPlain) {
         for (png_uint_32 x = 0; x < rgb.width; ++x) row.insert(row.end(), {BYTE(x * 7), BYTE(y * 11), BYTE(x ^ y)});
         rgb.rows.push_back(row);
     }
-    PngPicture palette;
-    palette.width = 37;
-    palette.height = 23;
-    palette.color_type = PNG_COLOR_TYPE_PALETTE;
-    palette.bit_depth = 2;
-    palette.palette = palette_of(4);
-    for (png_uint_32 y = 0; y < palette.height; ++y) {
+    auto palette_picture = [](int bit_depth) {
+        PngPicture palette;
+        palette.width = 37;
+        palette.height = 23;
+        palette.color_type = PNG_COLOR_TYPE_PALETTE;
+        palette.bit_depth = bit_depth;
+        palette.palette = palette_of(1 << bit_depth);
+        for (png_uint_32 y = 0; y < palette.height; ++y) {
+            Bytes row;
+            for (png_uint_32 x = 0; x < (37 * png_uint_32(bit_depth) + 7) / 8; ++x) row.push_back(BYTE(x * 37 + y * 91));
+            palette.rows.push_back(row);
+        }
+        return palette;
+    };
+    PngPicture gray_alpha;
+    gray_alpha.width = 37;
+    gray_alpha.height = 23;
+    gray_alpha.color_type = PNG_COLOR_TYPE_GRAY_ALPHA;
+    for (png_uint_32 y = 0; y < gray_alpha.height; ++y) {
         Bytes row;
-        for (png_uint_32 x = 0; x < 10; ++x) row.push_back(BYTE(x * 37 + y * 91));
-        palette.rows.push_back(row);
+        for (png_uint_32 x = 0; x < 2 * 37; ++x) row.push_back(BYTE(x * 5 + y * 3));
+        gray_alpha.rows.push_back(row);
     }
-    for (PngPicture picture : {rgb, palette}) {
+    for (PngPicture picture : {rgb, palette_picture(2), palette_picture(4), palette_picture(8), gray_alpha}) {
+        SCOPED_TRACE(testing::Message() << "colour type " << picture.color_type << ", depth " << picture.bit_depth);
         PackedDib plain = read_png_bytes(encode_png(picture));
         picture.interlaced = true;
         PackedDib interlaced = read_png_bytes(encode_png(picture));
@@ -242,10 +255,10 @@ TEST(PngReader, RefusesWhatIsNotAReadablePng) {
     truncated.resize(good.size() - 20);  // inside the image data
     Bytes bad_crc = good;
     bad_crc[good.size() - 20] ^= 0x55;
-    Bytes huge = good;  // 4 x 24-bit rows of 1,000,000 pixels no longer fit a block
+    Bytes huge = good;  // 1,000,000 x 1,000,000: its size wraps in 32 bits
     patch_png_size(huge, 1000000, 1000000);
     Bytes wide = good;
-    patch_png_size(wide, 1000000, 1432);
+    patch_png_size(wide, 1000000, 358);  // just above the largest block
     Bytes bmp = {'B', 'M', 0x46, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0};
     bmp.resize(70);
     struct Case {

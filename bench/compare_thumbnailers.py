@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Times the thumbnail tool against the JPEG decode floor and against the
+thumbnailers a user would pick instead, each single-threaded and in its batch
+form (one process for many pictures), on the corpus of make_corpus.py.
+
+Per class, each program runs over the class's files (repeated up to at least
+--batch pictures) --rounds times; a round's time less the program's start-up
+(its run on one tiny picture), divided by the pictures, is its time per
+picture, and the median over the rounds is reported. Time is the processor
+time of the process (user and system, all its threads), which other work on
+a shared machine disturbs far less than the wall clock; --clock wall uses the
+wall clock instead. The whole corpus is
+timed the same way in one batch. Peak resident memory is the largest
+ru_maxrss of any of the program's runs.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+SINGLE_THREAD = {
+    "VIPS_CONCURRENCY": "1",
+    "OMP_NUM_THREADS": "1",
+    "MAGICK_THREAD_LIMIT": "1",
+    "MAGICK_THROTTLE": "0",
+}
+
+PILLOW_BATCH = r"""
+import os, sys
+from PIL import Image
+out = sys.argv[1]
+for path in sys.argv[2:]:
+    with Image.open(path) as picture:
+        picture.thumbnail((128, 128))
+        picture.save(os.path.join(out, os.path.basename(path) + ".bmp"))
+"""
+
+
+def programs(args):
+    """name -> (command for a list of files and an output folder, JPEG only)"""
+    return {
+        "korvane": (lambda files, out: [args.tool, "--box", "128x128", "-o", out] + files, False),
+        "floor": (lambda files, out: [args.floor] + files, True),
+        "vips": (lambda files, out: ["vipsthumbnail", "-s", "128", "-o", os.path.join(out, "%s.v")] + files, False),
+        "imagemagick": (lambda files, out: ["/usr/bin/mogrify", "-path", out, "-format", "bmp",
+                                            "-define", "jpeg:size=256x256", "-thumbnail", "128x128"] + files, False),
+        "graphicsmagick": (lambda files, out: ["gm", "mogrify", "-output-directory", out, "-create-directories", "-format", "bmp",
+                                               "-size", "256x256", "-thumbnail", "128x128"] + files, False),
+        "pillow": (lambda files, out: ["/usr/bin/python3", "-c", PILLOW_BATCH, out] + files, False),
+    }
+
+
+def run(command, cwd, env, clock):
+    """Seconds and peak resident memory in KiB of one run."""
+    start = time.perf_counter()
+    process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.perf_counter() - start
+    if clock == "cpu":
+        elapsed = usage.ru_utime + usage.ru_stime
+    error = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        sys.exit("bench: %s failed (%d): %s" % (command[0], process.returncode, error[-400:]))
+    return elapsed, usage.ru_maxrss
+
+
+def fresh_folder(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--corpus", required=True)
+    parser.add_argument("--scratch", required=True)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--batch", type=int, default=24, help="pictures per timed batch at least")
+    parser.add_argument("--only", default="", help="comma-separated programs to run")
+    parser.add_argument("--clock", choices=["cpu", "wall"], default="cpu")
+    args = parser.parse_args()
+
+    env = dict(os.environ, **SINGLE_THREAD)
+    table = programs(args)
+    names = [n for n in table if not args.only or n in args.only.split(",") or n == "korvane"]
+    classes = sorted(d for d in os.listdir(args.corpus) if os.path.isdir(os.path.join(args.corpus, d)))
+    # Paths relative to the corpus, where the programs run: GraphicsMagick
+    # puts the input's path under its output folder.
+    files = {c: sorted(os.path.join(c, f) for f in os.listdir(os.path.join(args.corpus, c))) for c in classes}
+    out = os.path.join(args.scratch, "out")
+
+    # Start-up: each program on one tiny picture of the format it is timed on.
+    tiny = fresh_folder(os.path.join(args.scratch, "tiny"))
+    subprocess.run(["/usr/bin/python3", "-c",
+                    "from PIL import Image; Image.new('RGB', (16, 12), (9, 99, 199)).save('%s/tiny.jpg')" % tiny],
+                   check=True)
+    startup = {}
+    peak = {n: 0 for n in names}
+    for name in names:
+        times = []
+        for _ in range(args.rounds):
+            elapsed, rss = run(table[name][0](["tiny.jpg"], fresh_folder(out)), tiny, env, args.clock)
+            times.append(elapsed)
+        startup[name] = statistics.median(times)
+
+    def per_picture(name, batch):
+        times = []
+        for _ in range(args.rounds):
+            elapsed, rss = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, args.clock)
+            peak[name] = max(peak[name], rss)
+            times.append(max(elapsed - startup[name], 0) / len(batch))
+        return statistics.median(times) * 1000
+
+    results = {}
+    for c in classes:
+        batch = files[c] * -(-args.batch // len(files[c]))
+        for name in names:
+            if table[name][1] and not c.startswith("jpeg"):
+                continue
+            results[(c, name)] = per_picture(name, batch)
+            print("bench: %-24s %-15s %8.2f ms" % (c, name, results[(c, name)]), file=sys.stderr, flush=True)
+    everything = [f for c in classes for f in files[c]]
+    for name in names:
+        if not table[name][1]:
+            results[("whole corpus", name)] = per_picture(name, everything)
+
+    peers = [n for n in names if n != "korvane"]
+    print()
+    print("Thumbnails at the 128 x 128 box, single-threaded, median %s ms per picture "
+          "(%d rounds, start-up subtracted):" % ("processor" if args.clock == "cpu" else "wall-clock", args.rounds))
+    header = "%-24s %9s" % ("class", "korvane") + "".join(" %14s" % p for p in peers)
+    print(header)
+    for c in classes + ["whole corpus"]:
+        if (c, "korvane") not in results:
+            continue
+        ours = results[(c, "korvane")]
+        row = "%-24s %9.2f" % (c, ours)
+        for p in peers:
+            theirs = results.get((c, p))
+            row += " %14s" % ("%.2f (%.2fx)" % (theirs, ours / theirs) if theirs else "-")
+        print(row)
+    print("(in brackets: korvane / that program; below 1 is faster)")
+    print()
+    print("start-up, ms:      " + "  ".join("%s %.1f" % (n, startup[n] * 1000) for n in names))
+    print("peak resident, MB: " + "  ".join("%s %.1f" % (n, peak[n] / 1024) for n in names))
+
+
+if __name__ == "__main__":
+    main()

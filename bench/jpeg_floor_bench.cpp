@@ -1,0 +1,70 @@
+// The floor for JPEG thumbnails: libjpeg-turbo's own 1/8 decode of each file,
+// in one process, with the decoder settings of Korvane's JPEG reader (fast
+// integer transform, fancy upsampling asked for, no block smoothing) and the
+// samples dropped as they come. scripts/bench times it against the thumbnail
+// tool on the same files.
+//
+//   jpeg_floor_bench FILE...
+#include <cstdio>
+#include <csetjmp>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void on_error(j_common_ptr decoder) {
+    (*decoder->err->output_message)(decoder);
+    std::longjmp(reinterpret_cast<ErrorManager*>(decoder->err)->jump, 1);
+}
+
+// 1 when the file decoded.
+int decode_at_one_eighth(std::FILE* file, unsigned long* checksum) {
+    jpeg_decompress_struct decoder{};
+    ErrorManager error;
+    decoder.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = on_error;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&decoder);
+        return 0;
+    }
+    jpeg_create_decompress(&decoder);
+    jpeg_stdio_src(&decoder, file);
+    jpeg_read_header(&decoder, TRUE);
+    decoder.scale_num = 1;
+    decoder.scale_denom = 8;
+    decoder.dct_method = JDCT_IFAST;
+    decoder.do_fancy_upsampling = TRUE;
+    decoder.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&decoder);
+    JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
+                                                  decoder.output_width * decoder.output_components, 1);
+    while (decoder.output_scanline < decoder.output_height) {
+        if (jpeg_read_scanlines(&decoder, row, 1) != 1) break;
+        *checksum += row[0][0];  // keeps the decode from being thrown away
+    }
+    jpeg_finish_decompress(&decoder);
+    jpeg_destroy_decompress(&decoder);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int failed = 0;
+    unsigned long checksum = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::FILE* file = std::fopen(argv[i], "rb");
+        if (!file || !decode_at_one_eighth(file, &checksum)) {
+            std::fprintf(stderr, "jpeg_floor_bench: cannot decode %s\n", argv[i]);
+            failed = 1;
+        }
+        if (file) std::fclose(file);
+    }
+    std::printf("%d files, checksum %lu\n", argc - 1, checksum);
+    return failed;
+}

@@ -1,0 +1,35 @@
+// Picture loader: the one way from a picture file to a bitmap fitted into a
+// box: the built-in readers, then the Susie plug-ins, then the resampler.
+#pragma once
+
+#include "pictures/packed_dib.h"
+
+// The picture's own size (as its reader reports it, so a JPEG decoded at a
+// reduced size still gives its full size) and the fitted 32-bit bitmap,
+// which belongs to the caller. Laid out like a folder item's thumbnail
+// fields, so it is copied as one unit.
+struct ThumbnailResult {
+    LONG width;
+    LONG height;
+    HBITMAP bitmap;  // null when the fitted size has a side of 0 or no bitmap could be made
+};
+
+// The size a w x h picture is scaled to for a bw x bh box: never enlarged,
+// the longer side made the box side; a box with a side of 0 keeps the size.
+struct ThumbnailSize {
+    int width;
+    int height;
+};
+ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height);
+
+// JPEG, PNG and BMP readers in turn on the file at path. A box with a side of
+// 0 wants the full size. *reduction_factor tells how much the JPEG decoder
+// reduced the picture in the block's top-left corner (1 for every other
+// reader and on failure).
+PackedDib read_picture_file(const char* path, int box_width, int box_height, int* reduction_factor);
+
+// Reads the picture at path and scales it into the box, never enlarging it;
+// a box with a side of 0 gives the picture at its own size. 1 when a reader
+// produced a picture (even if the bitmap is null), 0 when none did; on 0
+// *result is not written.
+int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result);

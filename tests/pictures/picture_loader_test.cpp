@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+
+#include "pictures/picture_loader.h"
+#include "pictures/susie_settings.h"
+#include "jpeg_encoder.h"
+#include "png_encoder.h"
+
+namespace {
+
+struct FitCase {
+    int w, h, box_width, box_height;
+    int target_width, target_height;
+};
+
+TEST(FitIntoBox, WorkedExamplesAndEdges) {
+    const FitCase cases[] = {
+        {200, 150, 128, 128, 128, 96},      // a 1600 x 1200 JPEG decoded at 1/8
+        {100, 300, 64, 64, 21, 64},
+        {50, 40, 128, 128, 50, 40},         // never enlarged
+        {300, 300, 128, 128, 128, 128},
+        {0, 50, 32, 32, 0, 32},             // a 1 x 200 JPEG decoded at 1/4
+        {1600, 1200, 0, 0, 1600, 1200},     // empty box: the picture 1:1
+        {1600, 1200, 0, 128, 1600, 1200},
+        {200, 100, 64, 32, 64, 16},         // a box that is not square
+        {129, 129, 128, 128, 128, 128},     // one pixel larger than the box
+        {127, 127, 128, 128, 127, 127},     // one pixel smaller
+        {128, 60, 128, 128, 128, 60},       // as wide as the box and less high
+        {60, 128, 128, 128, 60, 128},
+        {0, 0, 128, 128, 0, 0},
+        // 65500 x 40000 overflows 32 bits; the 64-bit product gives the
+        // proportional size.
+        {65500, 65499, 40000, 40000, 40000, 39999},
+        {1, INT_MAX, 256, 256, 0, 256},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " in " << c.box_width << " x " << c.box_height);
+        ThumbnailSize size = fit_into_box(c.w, c.h, c.box_width, c.box_height);
+        EXPECT_EQ(size.width, c.target_width);
+        EXPECT_EQ(size.height, c.target_height);
+    }
+}
+
+Bytes bmp_24(int width, int height, BYTE blue, BYTE green, BYTE red) {
+    std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    Bytes bytes(54 + stride * height, 0);
+    auto put = [&](std::size_t offset, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes[offset + i] = BYTE(value >> (8 * i));
+    };
+    put(0, 0x4D42, 2);
+    put(2, std::uint32_t(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            BYTE* p = &bytes[54 + y * stride + x * 3];
+            p[0] = blue, p[1] = green, p[2] = red;
+        }
+    }
+    return bytes;
+}
+
+Bytes flat_png(int width, int height, BYTE red, BYTE green, BYTE blue) {
+    PngPicture picture;
+    picture.width = png_uint_32(width);
+    picture.height = png_uint_32(height);
+    Bytes row;
+    for (int x = 0; x < width; ++x) row.insert(row.end(), {red, green, blue});
+    picture.rows.assign(std::size_t(height), row);
+    return encode_png(picture);
+}
+
+struct BitmapSize {
+    int width = 0, height = 0;
+};
+
+BitmapSize size_of(HBITMAP bitmap) {
+    BITMAP bm{};
+    if (!bitmap || !GetObject(bitmap, sizeof bm, &bm)) return {};
+    return {int(bm.bmWidth), int(bm.bmHeight)};
+}
+
+struct LoaderCase {
+    const char* name;
+    Bytes bytes;
+    int box_width, box_height;
+    int width, height;                // reported
+    int bitmap_width, bitmap_height;  // 0 x 0: no bitmap
+};
+
+TEST(MakeThumbnail, WorkedExamples) {
+    const LoaderCase cases[] = {
+        {"photo.jpg", flat_jpeg(1600, 1200, 200, 180, 160), 128, 128, 1600, 1200, 128, 96},
+        {"photo200.jpg", flat_jpeg(1600, 1200, 200, 180, 160), 200, 200, 1600, 1200, 200, 150},
+        {"tall.png", flat_png(100, 300, 10, 200, 30), 64, 64, 100, 300, 21, 64},
+        {"small.bmp", bmp_24(50, 40, 1, 2, 3), 128, 128, 50, 40, 50, 40},
+        {"square.png", flat_png(300, 300, 9, 9, 9), 128, 128, 300, 300, 128, 128},
+        {"line.jpg", flat_jpeg(1, 200, 90, 90, 90), 32, 32, 1, 200, 0, 0},
+        {"natural.jpg", flat_jpeg(333, 222, 90, 90, 90), 0, 0, 333, 222, 333, 222},
+        {"wide.png", flat_png(200, 100, 1, 1, 1), 64, 32, 200, 100, 64, 16},
+        // Readers go by content, never by name.
+        {"really_a_png.jpg", flat_png(40, 20, 1, 2, 3), 128, 128, 40, 20, 40, 20},
+    };
+    TempDir dir;
+    for (const LoaderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file(c.name);
+        ASSERT_TRUE(write_file_bytes(path, c.bytes));
+        ThumbnailResult result{-1, -1, nullptr};
+        ASSERT_EQ(make_thumbnail(path.c_str(), c.box_width, c.box_height, &result), 1);
+        EXPECT_EQ(result.width, c.width);
+        EXPECT_EQ(result.height, c.height);
+        BitmapSize size = size_of(result.bitmap);
+        EXPECT_EQ(size.width, c.bitmap_width);
+        EXPECT_EQ(size.height, c.bitmap_height);
+        EXPECT_EQ(result.bitmap != nullptr, c.bitmap_width != 0);
+        if (result.bitmap) DeleteObject(result.bitmap);
+    }
+}
+
+TEST(MakeThumbnail, ReducedJpegIsScaledFromItsCornerOnly) {
+    // If the black rest of the full-size block were scaled in, the edges of
+    // the thumbnail would darken.
+    TempDir dir;
+    std::string path = dir.file("white.jpg");
+    ASSERT_TRUE(write_file_bytes(path, flat_jpeg(1603, 1201, 250, 250, 250)));
+    ThumbnailResult result{};
+    ASSERT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 1);
+    ASSERT_NE(result.bitmap, nullptr);
+    BITMAP bm{};
+    int got = GetObject(result.bitmap, sizeof bm, &bm);
+    // The decoder fills 201 x 151 pixels; the partial last column and row
+    // are left out, so 200 x 150 is scaled to 128 x 96.
+    EXPECT_EQ(bm.bmWidth, 128);
+    EXPECT_EQ(bm.bmHeight, 96);
+    int darker = 0;
+    const BYTE* pixels = static_cast<const BYTE*>(bm.bmBits);
+    for (int i = 0; got && i < bm.bmWidth * bm.bmHeight; ++i) darker += pixels[4 * i] < 240;
+    EXPECT_EQ(darker, 0);
+    DeleteObject(result.bitmap);
+}
+
+TEST(MakeThumbnail, NothingReadableLeavesTheResultAlone) {
+    TempDir dir;
+    std::string text = dir.file("notes.jpg");
+    ASSERT_TRUE(write_file_bytes(text, {'n', 'o', 't', 'e', 's', '\n'}));
+    std::string cmyk = dir.file("cmyk.jpg");
+    ASSERT_TRUE(write_file_bytes(cmyk, flat_jpeg(32, 32, 1, 2, 3, JCS_CMYK)));
+    std::string missing = dir.file("missing.png");
+    for (int use : {0, 1}) {  // with no plug-in list, Susie reads nothing either
+        susie_settings.Use = use;
+        for (const std::string& path : {text, cmyk, missing}) {
+            SCOPED_TRACE(path);
+            ThumbnailResult result{7, 8, nullptr};
+            EXPECT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 0);
+            EXPECT_EQ(result.width, 7);
+            EXPECT_EQ(result.height, 8);
+            EXPECT_EQ(result.bitmap, nullptr);
+        }
+    }
+    susie_settings.Use = 0;
+}
+
+TEST(ReadPictureFile, ReductionFactorComesFromTheJpegReaderOnly) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int factor;
+        bool read;
+    } cases[] = {
+        {"a.jpg", flat_jpeg(1600, 1200, 5, 5, 5), 8, true},
+        {"b.png", flat_png(1600, 1200, 5, 5, 5), 1, true},
+        {"c.bmp", bmp_24(1600, 1200, 5, 5, 5), 1, true},
+        {"d.jpg", flat_jpeg(1600, 1200, 5, 5, 5, JCS_CMYK), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file(c.name);
+        ASSERT_TRUE(write_file_bytes(path, c.bytes));
+        int factor = 0;
+        PackedDib block = read_picture_file(path.c_str(), 128, 128, &factor);
+        EXPECT_EQ(block != nullptr, c.read);
+        EXPECT_EQ(factor, c.factor);
+        if (block) {
+            EXPECT_EQ(packed_dib_header(block)->biWidth, 1600);
+            GlobalFree(block);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// korvane-thumbnail: the thumbnails Korvane shows, made in a batch.
+//
+//   korvane-thumbnail [--box WxH] [-o DIR] FILE...
+//
+// Runs the picture loader on each file with the box (128x128 unless given;
+// 0x0 keeps the picture's own size), writes each bitmap as a 32-bit BMP into
+// DIR when given, named after the input with ".bmp" appended, and prints one
+// tab-separated line per file: the path, the picture's width and height and
+// the bitmap's width and height, or "unsupported". Exit status 1 when any
+// file failed, 2 on a usage error.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "pictures/picture_loader.h"
+
+#ifdef _WIN32
+#include <shlwapi.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+constexpr char usage_text[] =
+    "usage: korvane-thumbnail [--box WxH] [-o DIR] FILE...\n"
+    "  --box WxH  fit into W x H pixels (default 128x128; 0x0: the picture's own size)\n"
+    "  -o DIR     write each thumbnail to DIR as a 32-bit BMP named FILE.bmp\n";
+
+int usage_error(const char* message) {
+    std::fprintf(stderr, "korvane-thumbnail: %s\n%s", message, usage_text);
+    return 2;
+}
+
+// A box side: a whole number from 0 to 65535.
+bool parse_side(const char* text, const char* end, int* side) {
+    if (text == end || end - text > 5) return false;
+    int value = 0;
+    for (const char* p = text; p != end; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + (*p - '0');
+    }
+    if (value > 65535) return false;
+    *side = value;
+    return true;
+}
+
+bool parse_box(const char* text, int* box_width, int* box_height) {
+    const char* cross = std::strchr(text, 'x');
+    if (!cross) return false;
+    return parse_side(text, cross, box_width) && parse_side(cross + 1, cross + std::strlen(cross), box_height);
+}
+
+// The file name part of a path. On Windows the path is in the ANSI code page,
+// where a backslash byte may be the second half of a double-byte character.
+const char* file_name_of(const char* path) {
+#ifdef _WIN32
+    return PathFindFileNameA(path);
+#else
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+#endif
+}
+
+bool make_folder(const std::string& folder) {
+#ifdef _WIN32
+    if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
+    if (mkdir(folder.c_str(), 0777) == 0) return true;
+    struct stat info;
+    return errno == EEXIST && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+#endif
+}
+
+void put_le(std::uint8_t* out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[i] = std::uint8_t(value >> (8 * i));
+}
+
+// The bitmap as a BMP file: a 32-bit DIB section is bottom-up without row
+// filler, exactly the pixel layout of a 32-bit BMP.
+bool write_bmp(const std::string& path, HBITMAP bitmap) {
+    BITMAP bm{};
+    if (!GetObject(bitmap, sizeof bm, &bm) || !bm.bmBits || bm.bmBitsPixel != 32) return false;
+    std::uint32_t image_bytes = std::uint32_t(bm.bmWidth) * 4u * std::uint32_t(bm.bmHeight);
+    std::uint8_t header[54] = {};
+    put_le(header + 0, 0x4D42, 2);
+    put_le(header + 2, 54 + image_bytes, 4);
+    put_le(header + 10, 54, 4);
+    put_le(header + 14, 40, 4);
+    put_le(header + 18, std::uint32_t(bm.bmWidth), 4);
+    put_le(header + 22, std::uint32_t(bm.bmHeight), 4);
+    put_le(header + 26, 1, 2);
+    put_le(header + 28, 32, 2);
+    put_le(header + 34, image_bytes, 4);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
+                   std::fwrite(bm.bmBits, 1, image_bytes, file) == image_bytes;
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int box_width = 128, box_height = 128;
+    const char* out_folder = nullptr;
+    int first_file = argc;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--") {
+            first_file = i + 1;
+            break;
+        }
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(usage_text, stdout);
+            return 0;
+        }
+        if (arg == "--box") {
+            if (++i == argc || !parse_box(argv[i], &box_width, &box_height)) return usage_error("--box wants WxH");
+        } else if (arg == "-o") {
+            if (++i == argc || !*argv[i]) return usage_error("-o wants a folder");
+            out_folder = argv[i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usage_error("unknown option");
+        } else {
+            first_file = i;
+            break;
+        }
+    }
+    if (first_file >= argc) return usage_error("no file given");
+    std::string folder;
+    if (out_folder) {
+        folder = out_folder;
+        if (!make_folder(folder)) {
+            std::fprintf(stderr, "korvane-thumbnail: cannot make the folder %s\n", out_folder);
+            return 1;
+        }
+#ifdef _WIN32
+        if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+#else
+        if (folder.back() != '/') folder += '/';
+#endif
+    }
+
+    int failed = 0;
+    for (int i = first_file; i < argc; ++i) {
+        const char* path = argv[i];
+        ThumbnailResult result{};
+        if (!make_thumbnail(path, box_width, box_height, &result)) {
+            std::printf("%s\tunsupported\n", path);
+            failed = 1;
+            continue;
+        }
+        BITMAP bm{};
+        if (result.bitmap) GetObject(result.bitmap, sizeof bm, &bm);
+        std::printf("%s\t%ld\t%ld\t%ld\t%ld\n", path, long(result.width), long(result.height), long(bm.bmWidth),
+                    long(bm.bmHeight));
+        if (out_folder && result.bitmap) {
+            std::string out_path = folder + file_name_of(path) + ".bmp";
+            if (!write_bmp(out_path, result.bitmap)) {
+                std::fprintf(stderr, "korvane-thumbnail: cannot write %s\n", out_path.c_str());
+                failed = 1;
+            }
+        }
+        if (result.bitmap) DeleteObject(result.bitmap);
+    }
+    return failed;
+}
