@@ -7,8 +7,8 @@
 
 // Reads a BMP file from a stream opened "rb" and positioned at its first
 // byte. Returns a new PackedDib, or null when the file is not a BMP file Korvane
-// can show, is too large, or memory runs out. The stream stays open, at an
-// unspecified position.
+// can show, is too large, or memory runs out. The stream stays open,
+// wherever the reading left it.
 //
 // The block is always bottom-up with a 40-byte header: top-down files are
 // turned over, OS/2 and newer headers are stored as 40-byte ones, and a file

@@ -36,6 +36,16 @@ inline RGBQUAD bitfield_pixel(const DibDecoder& decoder, std::uint32_t pixel) {
                    channel_value(decoder.red, pixel), 0};
 }
 
+static_assert(std::endian::native == std::endian::little, "pixels are moved as little-endian words");
+
+// The first three of the four bytes at source as a pixel, fourth byte 0.
+inline void store_colour_bytes(RGBQUAD* out, const BYTE* source) {
+    std::uint32_t value;
+    std::memcpy(&value, source, 4);
+    value &= 0x00FFFFFF;
+    std::memcpy(out, &value, 4);
+}
+
 int compression_fits(DWORD compression, unsigned bit_count) {
     switch (compression) {
     case BI_RGB: return 1;
@@ -197,12 +207,19 @@ void dib_decode_row(const DibDecoder& decoder, int top_row, int count, RGBQUAD* 
                     out[x] = bitfield_pixel(decoder, std::uint32_t(src[2 * x]) | std::uint32_t(src[2 * x + 1]) << 8);
                 }
                 break;
-            case 24:
-                for (int x = 0; x < decoded; ++x) out[x] = RGBQUAD{src[3 * x], src[3 * x + 1], src[3 * x + 2], 0};
+            case 24: {
+                // Four bytes at a time, the fourth masked off, while it still
+                // lies inside the pixel area.
+                const std::uint64_t bytes_left = decoder.pixel_bytes - start;
+                const int quick = bytes_left < 4 ? 0 : int(std::min<std::uint64_t>(decoded, (bytes_left - 4) / 3 + 1));
+                int x = 0;
+                for (; x < quick; ++x) store_colour_bytes(out + x, src + 3 * x);
+                for (; x < decoded; ++x) out[x] = RGBQUAD{src[3 * x], src[3 * x + 1], src[3 * x + 2], 0};
                 break;
+            }
             case 32:
                 if (decoder.compression == BI_RGB) {
-                    for (int x = 0; x < decoded; ++x) out[x] = RGBQUAD{src[4 * x], src[4 * x + 1], src[4 * x + 2], 0};
+                    for (int x = 0; x < decoded; ++x) store_colour_bytes(out + x, src + 4 * x);
                 } else {
                     for (int x = 0; x < decoded; ++x) {
                         const BYTE* p = src + 4 * x;

@@ -17,6 +17,11 @@
 
 #include "pictures/dib_decoder.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KORVANE_RESAMPLER_SSE2 1
+#endif
+
 namespace {
 
 struct FreeDeleter {
@@ -50,6 +55,72 @@ inline void blend(RGBQUAD& d, const RGBQUAD& p, double weight, double divisor) {
     d.rgbRed = blend_channel(d.rgbRed, p.rgbRed, weight, divisor);
 }
 
+#ifdef KORVANE_RESAMPLER_SSE2
+// Two channels per instruction; each lane goes through the same IEEE
+// operations as the scalar expression, so the bits are the same. The fourth
+// byte rides along in the last lane and is put right when stored.
+
+// Blue and green in one pair of doubles, red and the fourth byte in the other.
+struct Lanes {
+    __m128d blue_green;
+    __m128d red_fourth;
+};
+
+inline std::uint32_t load_pixel(const RGBQUAD* pixel) {
+    std::uint32_t value;
+    std::memcpy(&value, pixel, 4);
+    return value;
+}
+
+inline void store_pixel(RGBQUAD* pixel, std::uint32_t value) { std::memcpy(pixel, &value, 4); }
+
+inline __m128i widen_pixel(std::uint32_t pixel) {
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixel)), zero), zero);
+}
+
+// Four int32 lanes (below 2^31) as doubles.
+inline Lanes to_lanes(__m128i values) {
+    return Lanes{_mm_cvtepi32_pd(values), _mm_cvtepi32_pd(_mm_srli_si128(values, 8))};
+}
+
+inline __m128d truncated(__m128d values) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(values)); }
+
+inline void blend_lanes(Lanes& d, std::uint32_t pixel, __m128d weight, __m128d divisor) {
+    const Lanes p = to_lanes(widen_pixel(pixel));
+    d.blue_green = truncated(_mm_div_pd(_mm_add_pd(_mm_mul_pd(weight, p.blue_green), d.blue_green), divisor));
+    d.red_fourth = truncated(_mm_div_pd(_mm_add_pd(_mm_mul_pd(weight, p.red_fourth), d.red_fourth), divisor));
+}
+
+inline std::uint32_t from_lanes(const Lanes& d) {
+    const __m128i values = _mm_unpacklo_epi64(_mm_cvttpd_epi32(d.blue_green), _mm_cvttpd_epi32(d.red_fourth));
+    const __m128i words = _mm_packs_epi32(values, values);
+    return std::uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+}
+
+constexpr std::uint32_t kColourBytes = 0x00FFFFFF;  // little-endian: blue, green, red
+
+// d blended toward p, d's fourth byte kept.
+inline std::uint32_t blend_packed(std::uint32_t d, std::uint32_t p, __m128d weight, __m128d divisor) {
+    Lanes lanes = to_lanes(widen_pixel(d));
+    blend_lanes(lanes, p, weight, divisor);
+    return (from_lanes(lanes) & kColourBytes) | (d & ~kColourBytes);
+}
+#endif
+
+// Every pixel of out blended toward the pixel of row below it.
+void blend_row(RGBQUAD* out, const RGBQUAD* row, std::size_t count, double weight) {
+    const double divisor = weight + 1;
+#ifdef KORVANE_RESAMPLER_SSE2
+    const __m128d weights = _mm_set1_pd(weight), divisors = _mm_set1_pd(divisor);
+    for (std::size_t x = 0; x < count; ++x) {
+        store_pixel(out + x, blend_packed(load_pixel(out + x), load_pixel(row + x), weights, divisors));
+    }
+#else
+    for (std::size_t x = 0; x < count; ++x) blend(out[x], row[x], weight, divisor);
+#endif
+}
+
 // One target column of an x pass, from the span table.
 struct XColumn {
     int start;           // p_j
@@ -79,10 +150,13 @@ MallocPtr<XColumn> make_x_columns(const SpanTable& span, int sw, int tw) {
     return columns;
 }
 
-// Sums of up to 2^24 pixels fit 32 bits; longer runs (only in bitmaps far
-// beyond any real picture) take 64.
+// Sums of up to 2^23 pixels stay below 2^31 (the SSE2 conversion to double
+// is signed); longer runs, only in bitmaps far beyond any real picture, take
+// 64-bit sums.
+constexpr int kLongest32BitRun = 1 << 23;
+
 template <typename Sum>
-void shrink_x_row(const XColumn* columns, int tw, const RGBQUAD* source, RGBQUAD* target) {
+void shrink_x_row_plain(const XColumn* columns, int tw, const RGBQUAD* source, RGBQUAD* target) {
     for (int j = 0; j < tw; ++j) {
         const XColumn& column = columns[j];
         RGBQUAD d{0, 0, 0, 0};
@@ -103,12 +177,60 @@ void shrink_x_row(const XColumn* columns, int tw, const RGBQUAD* source, RGBQUAD
     }
 }
 
+void shrink_x_row(const XColumn* columns, int tw, const RGBQUAD* source, RGBQUAD* target) {
+#ifdef KORVANE_RESAMPLER_SSE2
+    const __m128i zero = _mm_setzero_si128();
+    for (int j = 0; j < tw; ++j) {
+        const XColumn& column = columns[j];
+        Lanes d{_mm_setzero_pd(), _mm_setzero_pd()};
+        if (column.run > 0) {
+            const RGBQUAD* run = source + column.start;
+            __m128i sums = zero;
+            int k = 0;
+            for (; k + 4 <= column.run; k += 4) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + k));
+                const __m128i pairs = _mm_add_epi16(_mm_unpacklo_epi8(four, zero), _mm_unpackhi_epi8(four, zero));
+                sums = _mm_add_epi32(sums, _mm_unpacklo_epi16(pairs, zero));
+                sums = _mm_add_epi32(sums, _mm_unpackhi_epi16(pairs, zero));
+            }
+            for (; k < column.run; ++k) sums = _mm_add_epi32(sums, widen_pixel(load_pixel(run + k)));
+            // sum / count: the double quotient of sums below 2^31 never
+            // rounds up to the next integer, so it truncates like the
+            // integer division.
+            const __m128d count = _mm_set1_pd(double(column.run));
+            const Lanes totals = to_lanes(sums);
+            d.blue_green = truncated(_mm_div_pd(totals.blue_green, count));
+            d.red_fourth = truncated(_mm_div_pd(totals.red_fourth, count));
+        }
+        if (column.start_blended) {
+            blend_lanes(d, load_pixel(source + column.start), _mm_set1_pd(column.weight), _mm_set1_pd(column.divisor));
+        }
+        if (column.next >= 0) {
+            blend_lanes(d, load_pixel(source + column.next), _mm_set1_pd(column.next_weight),
+                        _mm_set1_pd(column.next_divisor));
+        }
+        store_pixel(target + j, from_lanes(d) & kColourBytes);
+    }
+#else
+    shrink_x_row_plain<std::uint32_t>(columns, tw, source, target);
+#endif
+}
+
 void enlarge_x_row(const XColumn* columns, int tw, const RGBQUAD* source, RGBQUAD* target) {
     for (int j = 0; j < tw; ++j) {
         const XColumn& column = columns[j];
+#ifdef KORVANE_RESAMPLER_SSE2
+        std::uint32_t d = load_pixel(source + column.start);
+        if (column.next >= 0) {
+            d = blend_packed(d, load_pixel(source + column.next), _mm_set1_pd(column.next_weight),
+                             _mm_set1_pd(column.next_divisor));
+        }
+        store_pixel(target + j, d);
+#else
         RGBQUAD d = source[column.start];
         if (column.next >= 0) blend(d, source[column.next], column.next_weight, column.next_divisor);
         target[j] = d;
+#endif
     }
 }
 
@@ -117,8 +239,6 @@ int longest_run(const SpanTable& span, int m) {
     for (int i = 0; i < m; ++i) longest = std::max(longest, span.positions[i + 1] - span.positions[i]);
     return longest;
 }
-
-constexpr int kLongest32BitRun = 1 << 24;
 
 // An x pass (shrinking or enlarging, as sw and tw say) over rows that a
 // callback supplies one by one, bottom row first, so the 1:1 conversion can
@@ -138,12 +258,27 @@ int run_x_pass(int sw, int height, RGBQUAD* target, int tw, RowSource&& source_r
         if (!shrinking) {
             enlarge_x_row(columns.get(), tw, row, out);
         } else if (wide_sums) {
-            shrink_x_row<std::uint64_t>(columns.get(), tw, row, out);
+            shrink_x_row_plain<std::uint64_t>(columns.get(), tw, row, out);
         } else {
-            shrink_x_row<std::uint32_t>(columns.get(), tw, row, out);
+            shrink_x_row(columns.get(), tw, row, out);
         }
     }
     return 1;
+}
+
+// The averages of target row i: the rows of the run summed whole, in memory
+// order (the fourth byte is summed along only to keep the loop plain).
+template <typename Sum>
+void average_rows(const RGBQUAD* first_row, int rows, std::size_t width, Sum* sums, RGBQUAD* out) {
+    std::fill(sums, sums + 4 * width, Sum(0));
+    for (int k = 0; k < rows; ++k) {
+        const BYTE* row = reinterpret_cast<const BYTE*>(first_row + std::size_t(k) * width);
+        for (std::size_t e = 0; e < 4 * width; ++e) sums[e] += row[e];
+    }
+    const Sum count = Sum(rows);
+    for (std::size_t x = 0; x < width; ++x) {
+        out[x] = RGBQUAD{BYTE(sums[4 * x] / count), BYTE(sums[4 * x + 1] / count), BYTE(sums[4 * x + 2] / count), 0};
+    }
 }
 
 template <typename Sum>
@@ -155,32 +290,13 @@ void shrink_y_rows(const RGBQUAD* source, int width, int sh, RGBQUAD* target, in
         const int last = span.positions[i + 1];
         RGBQUAD* out = target + std::size_t(i) * w;
         if (last > first) {
-            // Whole rows summed in memory order; the fourth byte is summed
-            // along only to keep the loop plain, and never used.
-            std::fill(sums, sums + 4 * w, Sum(0));
-            for (int k = first; k < last; ++k) {
-                const BYTE* row = reinterpret_cast<const BYTE*>(source + std::size_t(k) * w);
-                for (std::size_t e = 0; e < 4 * w; ++e) sums[e] += row[e];
-            }
-            const Sum count = Sum(last - first);
-            for (std::size_t x = 0; x < w; ++x) {
-                out[x] = RGBQUAD{BYTE(sums[4 * x] / count), BYTE(sums[4 * x + 1] / count),
-                                 BYTE(sums[4 * x + 2] / count), 0};
-            }
+            average_rows(source + std::size_t(first) * w, last - first, w, sums, out);
         } else {
             std::memset(out, 0, w * sizeof *out);
         }
-        if (span.fractions[i] != 0) {
-            const RGBQUAD* row = source + std::size_t(first) * w;
-            const double weight = span.fractions[i];
-            const double divisor = weight + 1;
-            for (std::size_t x = 0; x < w; ++x) blend(out[x], row[x], weight, divisor);
-        }
+        if (span.fractions[i] != 0) blend_row(out, source + std::size_t(first) * w, w, span.fractions[i]);
         if (last < sh && span.fractions[i + 1] != 0) {
-            const RGBQUAD* row = source + std::size_t(last) * w;
-            const double weight = span.fractions[i + 1];
-            const double divisor = weight + 1;
-            for (std::size_t x = 0; x < w; ++x) blend(out[x], row[x], weight, divisor);
+            blend_row(out, source + std::size_t(last) * w, w, span.fractions[i + 1]);
         }
     }
 }
@@ -332,9 +448,7 @@ int enlarge_y(const RGBQUAD* source, int width, int sh, RGBQUAD* target, int th)
         const int next = span.table.positions[i + 1];
         const double weight = span.table.fractions[i + 1];
         if (next >= sh || weight == 0) continue;
-        const RGBQUAD* row = source + std::size_t(next) * w;
-        const double divisor = weight + 1;
-        for (std::size_t x = 0; x < w; ++x) blend(out[x], row[x], weight, divisor);
+        blend_row(out, source + std::size_t(next) * w, w, weight);
     }
     return 1;
 }

@@ -46,7 +46,7 @@ void blend_pixel(RGBQUAD* d, const RGBQUAD* p, double w);
 
 // The passes, from a source bitmap to a target bitmap of the other size along
 // one axis. shrink needs the source longer than the target, enlarge shorter.
-// 0 when the span table cannot be made (the target is then unspecified).
+// 0 when the span table cannot be made (the target is then left half done).
 int shrink_x(const RGBQUAD* source, int sw, int height, RGBQUAD* target, int tw);
 int enlarge_x(const RGBQUAD* source, int sw, int height, RGBQUAD* target, int tw);
 int shrink_y(const RGBQUAD* source, int width, int sh, RGBQUAD* target, int th);

@@ -37,56 +37,56 @@ inline void put32(Bytes& out, std::uint32_t value) {
     put16(out, value >> 16);
 }
 
-inline Bytes make_bmp_bytes(const BmpFile& spec) {
+inline Bytes make_bmp_bytes(const BmpFile& bmp) {
     Bytes info;
-    if (spec.header_size == 12) {
+    if (bmp.header_size == 12) {
         put32(info, 12);
-        put16(info, std::uint32_t(spec.width));
-        put16(info, std::uint32_t(spec.height));
+        put16(info, std::uint32_t(bmp.width));
+        put16(info, std::uint32_t(bmp.height));
         put16(info, 1);
-        put16(info, spec.bit_count);
+        put16(info, bmp.bit_count);
     } else {
-        put32(info, spec.header_size);
-        put32(info, std::uint32_t(spec.width));
-        put32(info, std::uint32_t(spec.height));
+        put32(info, bmp.header_size);
+        put32(info, std::uint32_t(bmp.width));
+        put32(info, std::uint32_t(bmp.height));
         put16(info, 1);
-        put16(info, spec.bit_count);
-        put32(info, spec.compression);
-        put32(info, spec.size_image);
+        put16(info, bmp.bit_count);
+        put32(info, bmp.compression);
+        put32(info, bmp.size_image);
         put32(info, 2835);
         put32(info, 2835);
-        put32(info, spec.clr_used);
+        put32(info, bmp.clr_used);
         put32(info, 0);
         std::size_t masks_written = 0;
-        while (info.size() < spec.header_size) {
+        while (info.size() < bmp.header_size) {
             // Masks in the header of 52 bytes and longer, then zeros.
-            if (info.size() >= 40 && masks_written < spec.masks.size() && info.size() + 4 <= spec.header_size) {
-                put32(info, spec.masks[masks_written++]);
+            if (info.size() >= 40 && masks_written < bmp.masks.size() && info.size() + 4 <= bmp.header_size) {
+                put32(info, bmp.masks[masks_written++]);
             } else {
                 info.push_back(0);
             }
         }
-        if (spec.header_size == 40 || spec.header_size == 0) {
-            for (std::uint32_t mask : spec.masks) put32(info, mask);
+        if (bmp.header_size == 40 || bmp.header_size == 0) {
+            for (std::uint32_t mask : bmp.masks) put32(info, mask);
         }
     }
-    for (const RGBQUAD& entry : spec.palette) {
+    for (const RGBQUAD& entry : bmp.palette) {
         info.push_back(entry.rgbBlue);
         info.push_back(entry.rgbGreen);
         info.push_back(entry.rgbRed);
-        if (spec.header_size != 12) info.push_back(entry.rgbReserved);
+        if (bmp.header_size != 12) info.push_back(entry.rgbReserved);
     }
-    for (std::uint32_t i = 0; i < spec.gap; ++i) info.push_back(0xEE);
+    for (std::uint32_t i = 0; i < bmp.gap; ++i) info.push_back(0xEE);
 
     Bytes file;
     const std::uint32_t pixel_offset = 14 + std::uint32_t(info.size());
     file.push_back('B');
     file.push_back('M');
-    put32(file, pixel_offset + std::uint32_t(spec.pixels.size()));
+    put32(file, pixel_offset + std::uint32_t(bmp.pixels.size()));
     put32(file, 0);
-    put32(file, spec.off_bits >= 0 ? std::uint32_t(spec.off_bits) : pixel_offset);
+    put32(file, bmp.off_bits >= 0 ? std::uint32_t(bmp.off_bits) : pixel_offset);
     file.insert(file.end(), info.begin(), info.end());
-    file.insert(file.end(), spec.pixels.begin(), spec.pixels.end());
+    file.insert(file.end(), bmp.pixels.begin(), bmp.pixels.end());
     return file;
 }
 
@@ -102,7 +102,7 @@ inline PackedDib read_bmp_bytes(const Bytes& bytes) {
     return packed;
 }
 
-inline PackedDib read_bmp_spec(const BmpFile& spec) { return read_bmp_bytes(make_bmp_bytes(spec)); }
+inline PackedDib read_built_bmp(const BmpFile& bmp) { return read_bmp_bytes(make_bmp_bytes(bmp)); }
 
 // A PackedDib made directly, as any reader might hand it over.
 inline PackedDib make_packed_dib(const BITMAPINFOHEADER& header, const Bytes& table, const Bytes& pixels,

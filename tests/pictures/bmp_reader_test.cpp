@@ -40,11 +40,11 @@ Bytes palette_bytes(const std::vector<RGBQUAD>& palette) {
 }
 
 BmpFile rgb24(int width, int height) {
-    BmpFile spec;
-    spec.width = width;
-    spec.height = height;
-    spec.pixels = counting_bytes(std::size_t(packed_dib_row_bytes(std::uint32_t(width), 24)) * std::size_t(height < 0 ? -height : height));
-    return spec;
+    BmpFile bmp;
+    bmp.width = width;
+    bmp.height = height;
+    bmp.pixels = counting_bytes(std::size_t(packed_dib_row_bytes(std::uint32_t(width), 24)) * std::size_t(height < 0 ? -height : height));
+    return bmp;
 }
 
 TEST(ReadBmp, RefusesWhatIsNotABmpFile) {
@@ -69,34 +69,34 @@ TEST(ReadBmp, RefusesAFileCutInsideItsHeader) {
 TEST(ReadBmp, PaletteCountComesFromTheDepthWhenZero) {
     const struct { WORD bits; DWORD entries; } cases[] = {{1, 2}, {4, 16}, {8, 256}};
     for (const auto& c : cases) {
-        BmpFile spec;
-        spec.width = 5;
-        spec.height = 2;
-        spec.bit_count = c.bits;
-        spec.palette = distinct_palette(c.entries);
-        spec.pixels = counting_bytes(2 * std::size_t(packed_dib_row_bytes(5, c.bits)));
-        PackedDibOwner dib(read_bmp_spec(spec));
+        BmpFile bmp;
+        bmp.width = 5;
+        bmp.height = 2;
+        bmp.bit_count = c.bits;
+        bmp.palette = distinct_palette(c.entries);
+        bmp.pixels = counting_bytes(2 * std::size_t(packed_dib_row_bytes(5, c.bits)));
+        PackedDibOwner dib(read_built_bmp(bmp));
         ASSERT_NE(dib.packed, nullptr) << c.bits;
         EXPECT_EQ(dib.header().biClrUsed, c.entries);
-        EXPECT_EQ(table_area(dib), palette_bytes(spec.palette)) << c.bits;
-        EXPECT_EQ(pixel_area(dib), spec.pixels) << c.bits;
+        EXPECT_EQ(table_area(dib), palette_bytes(bmp.palette)) << c.bits;
+        EXPECT_EQ(pixel_area(dib), bmp.pixels) << c.bits;
     }
 }
 
 TEST(ReadBmp, TableOfATrueColourFileIsSkipped) {
-    BmpFile spec = rgb24(3, 2);
-    spec.clr_used = 16;
-    spec.palette = distinct_palette(16);
-    PackedDibOwner dib(read_bmp_spec(spec));
+    BmpFile bmp = rgb24(3, 2);
+    bmp.clr_used = 16;
+    bmp.palette = distinct_palette(16);
+    PackedDibOwner dib(read_built_bmp(bmp));
     ASSERT_NE(dib.packed, nullptr);
     EXPECT_EQ(dib.header().biClrUsed, 0u);
     EXPECT_EQ(dib.header().biSizeImage, 24u);
-    EXPECT_EQ(pixel_area(dib), spec.pixels);
+    EXPECT_EQ(pixel_area(dib), bmp.pixels);
 }
 
 TEST(ReadBmp, ImageSizeIsComputedWhenZero) {
     BmpFile wide = rgb24(10, 10);
-    PackedDibOwner a(read_bmp_spec(wide));
+    PackedDibOwner a(read_built_bmp(wide));
     ASSERT_NE(a.packed, nullptr);
     EXPECT_EQ(a.header().biSizeImage, 320u);
     EXPECT_EQ(pixel_area(a), wide.pixels);
@@ -107,44 +107,44 @@ TEST(ReadBmp, ImageSizeIsComputedWhenZero) {
     mono.bit_count = 1;
     mono.palette = distinct_palette(2);
     mono.pixels = counting_bytes(16);
-    PackedDibOwner b(read_bmp_spec(mono));
+    PackedDibOwner b(read_built_bmp(mono));
     ASSERT_NE(b.packed, nullptr);
     EXPECT_EQ(b.header().biSizeImage, 16u);
     EXPECT_EQ(pixel_area(b), mono.pixels);
 }
 
 TEST(ReadBmp, HeaderSizeZeroIsStoredAsForty) {
-    BmpFile spec = rgb24(2, 2);
-    spec.header_size = 0;
-    PackedDibOwner dib(read_bmp_spec(spec));
+    BmpFile bmp = rgb24(2, 2);
+    bmp.header_size = 0;
+    PackedDibOwner dib(read_built_bmp(bmp));
     ASSERT_NE(dib.packed, nullptr);
     EXPECT_EQ(dib.header().biSize, 40u);
-    EXPECT_EQ(pixel_area(dib), spec.pixels);
+    EXPECT_EQ(pixel_area(dib), bmp.pixels);
 }
 
 TEST(ReadBmp, FileCutInItsPixelsLeavesTheTopRowsBlack) {
-    BmpFile spec = rgb24(4, 4);  // rows of 12 bytes
-    Bytes bytes = make_bmp_bytes(spec);
+    BmpFile bmp = rgb24(4, 4);  // rows of 12 bytes
+    Bytes bytes = make_bmp_bytes(bmp);
     bytes.resize(bytes.size() - 30);
     PackedDibOwner dib(read_bmp_bytes(bytes));
     ASSERT_NE(dib.packed, nullptr);
-    Bytes expected = spec.pixels;
+    Bytes expected = bmp.pixels;
     std::fill(expected.begin() + 18, expected.end(), 0);
     EXPECT_EQ(pixel_area(dib), expected);
 }
 
 TEST(ReadBmp, BytesBetweenTableAndPixelsAreSkipped) {
-    BmpFile spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.bit_count = 8;
-    spec.palette = distinct_palette(256);
-    spec.gap = 10;
-    spec.pixels = counting_bytes(8);
-    PackedDibOwner dib(read_bmp_spec(spec));
+    BmpFile bmp;
+    bmp.width = 4;
+    bmp.height = 2;
+    bmp.bit_count = 8;
+    bmp.palette = distinct_palette(256);
+    bmp.gap = 10;
+    bmp.pixels = counting_bytes(8);
+    PackedDibOwner dib(read_built_bmp(bmp));
     ASSERT_NE(dib.packed, nullptr);
-    EXPECT_EQ(pixel_area(dib), spec.pixels);
-    EXPECT_EQ(table_area(dib), palette_bytes(spec.palette));
+    EXPECT_EQ(pixel_area(dib), bmp.pixels);
+    EXPECT_EQ(table_area(dib), palette_bytes(bmp.palette));
 }
 
 TEST(ReadBmp, RefusesHeadersItCannotShowSafely) {
@@ -176,47 +176,47 @@ TEST(ReadBmp, RefusesHeadersItCannotShowSafely) {
         {"large RLE claim", [](BmpFile& s) { s.compression = BI_RLE8; s.bit_count = 8; s.size_image = 0xFFFFFFF0u; }},
     };
     for (const Case& c : cases) {
-        BmpFile spec = rgb24(2, 2);
-        c.change(spec);
-        PackedDibOwner dib(read_bmp_spec(spec));
+        BmpFile bmp = rgb24(2, 2);
+        c.change(bmp);
+        PackedDibOwner dib(read_built_bmp(bmp));
         EXPECT_EQ(dib.packed, nullptr) << c.name;
     }
 }
 
 TEST(ReadBmp, ColourCountIsCappedByTheDepth) {
-    BmpFile spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bit_count = 4;
-    spec.clr_used = 300;
-    spec.palette = distinct_palette(300);
-    spec.pixels = {0x1F, 0, 0, 0};
-    PackedDibOwner dib(read_bmp_spec(spec));
+    BmpFile bmp;
+    bmp.width = 2;
+    bmp.height = 1;
+    bmp.bit_count = 4;
+    bmp.clr_used = 300;
+    bmp.palette = distinct_palette(300);
+    bmp.pixels = {0x1F, 0, 0, 0};
+    PackedDibOwner dib(read_built_bmp(bmp));
     ASSERT_NE(dib.packed, nullptr);
     EXPECT_EQ(dib.header().biClrUsed, 16u);
-    spec.palette.resize(16);
-    EXPECT_EQ(table_area(dib), palette_bytes(spec.palette));
-    EXPECT_EQ(pixel_area(dib), spec.pixels);
+    bmp.palette.resize(16);
+    EXPECT_EQ(table_area(dib), palette_bytes(bmp.palette));
+    EXPECT_EQ(pixel_area(dib), bmp.pixels);
 }
 
 TEST(ReadBmp, StoredImageSizeOfUncompressedRowsIsTheComputedOne) {
     for (std::uint32_t stored : {4u, 47u, 1000000u}) {
-        BmpFile spec = rgb24(4, 4);  // 48 bytes
-        spec.size_image = stored;
-        PackedDibOwner dib(read_bmp_spec(spec));
+        BmpFile bmp = rgb24(4, 4);  // 48 bytes
+        bmp.size_image = stored;
+        PackedDibOwner dib(read_built_bmp(bmp));
         ASSERT_NE(dib.packed, nullptr) << stored;
         EXPECT_EQ(dib.header().biSizeImage, 48u) << stored;
-        EXPECT_EQ(pixel_area(dib), spec.pixels) << stored;
+        EXPECT_EQ(pixel_area(dib), bmp.pixels) << stored;
     }
 }
 
 TEST(ReadBmp, PixelOffsetBeforeTheTableEndIsNeverReadBackwards) {
     // bfOffBits 0: the pixels are taken to follow the header at once.
-    BmpFile spec = rgb24(2, 2);
-    spec.off_bits = 0;
-    PackedDibOwner plain(read_bmp_spec(spec));
+    BmpFile bmp = rgb24(2, 2);
+    bmp.off_bits = 0;
+    PackedDibOwner plain(read_built_bmp(bmp));
     ASSERT_NE(plain.packed, nullptr);
-    EXPECT_EQ(pixel_area(plain), spec.pixels);
+    EXPECT_EQ(pixel_area(plain), bmp.pixels);
 
     // bfOffBits inside the table: the file holds only that many entries.
     BmpFile short_table;
@@ -225,7 +225,7 @@ TEST(ReadBmp, PixelOffsetBeforeTheTableEndIsNeverReadBackwards) {
     short_table.bit_count = 8;
     short_table.palette = distinct_palette(16);
     short_table.pixels = {0, 5, 15, 200};
-    PackedDibOwner dib(read_bmp_spec(short_table));
+    PackedDibOwner dib(read_built_bmp(short_table));
     ASSERT_NE(dib.packed, nullptr);
     EXPECT_EQ(dib.header().biClrUsed, 256u);
     Bytes expected_table = palette_bytes(short_table.palette);
@@ -236,37 +236,37 @@ TEST(ReadBmp, PixelOffsetBeforeTheTableEndIsNeverReadBackwards) {
 
 TEST(ReadBmp, ReadsEveryHeaderSizeIntoAFortyByteHeader) {
     for (std::uint32_t size : {12u, 40u, 52u, 56u, 64u, 108u, 124u}) {
-        BmpFile spec;
-        spec.header_size = size;
-        spec.width = 3;
-        spec.height = 2;
-        spec.bit_count = 8;
-        spec.palette = distinct_palette(256);
-        spec.pixels = counting_bytes(8);
-        PackedDibOwner dib(read_bmp_spec(spec));
+        BmpFile bmp;
+        bmp.header_size = size;
+        bmp.width = 3;
+        bmp.height = 2;
+        bmp.bit_count = 8;
+        bmp.palette = distinct_palette(256);
+        bmp.pixels = counting_bytes(8);
+        PackedDibOwner dib(read_built_bmp(bmp));
         ASSERT_NE(dib.packed, nullptr) << size;
         EXPECT_EQ(dib.header().biSize, 40u) << size;
         EXPECT_EQ(dib.header().biWidth, 3) << size;
         EXPECT_EQ(dib.header().biHeight, 2) << size;
         EXPECT_EQ(dib.header().biClrUsed, 256u) << size;
-        Bytes expected_table = palette_bytes(spec.palette);
+        Bytes expected_table = palette_bytes(bmp.palette);
         if (size == 12) {
             // 3-byte entries: the fourth byte is 0 in the block.
             for (std::size_t i = 3; i < expected_table.size(); i += 4) expected_table[i] = 0;
         }
         EXPECT_EQ(table_area(dib), expected_table) << size;
-        EXPECT_EQ(pixel_area(dib), spec.pixels) << size;
+        EXPECT_EQ(pixel_area(dib), bmp.pixels) << size;
     }
 }
 
 TEST(ReadBmp, OS2CoreHeaderWithTrueColour) {
-    BmpFile spec = rgb24(3, 3);
-    spec.header_size = 12;
-    PackedDibOwner dib(read_bmp_spec(spec));
+    BmpFile bmp = rgb24(3, 3);
+    bmp.header_size = 12;
+    PackedDibOwner dib(read_built_bmp(bmp));
     ASSERT_NE(dib.packed, nullptr);
     EXPECT_EQ(dib.header().biBitCount, 24);
     EXPECT_EQ(dib.header().biClrUsed, 0u);
-    EXPECT_EQ(pixel_area(dib), spec.pixels);
+    EXPECT_EQ(pixel_area(dib), bmp.pixels);
 }
 
 TEST(ReadBmp, BitFieldMasksAreCarriedInPlaceOfTheTable) {
@@ -285,59 +285,59 @@ TEST(ReadBmp, BitFieldMasksAreCarriedInPlaceOfTheTable) {
         {"in a 124-byte header", 124, 16, BI_BITFIELDS, {0x0F00, 0x00F0, 0x000F, 0xF000}},
     };
     for (const auto& c : cases) {
-        BmpFile spec;
-        spec.header_size = c.header_size;
-        spec.width = 2;
-        spec.height = 2;
-        spec.bit_count = c.bits;
-        spec.compression = c.compression;
-        spec.masks = c.masks;
-        spec.pixels = counting_bytes(c.bits == 16 ? 8 : 16);
-        PackedDibOwner dib(read_bmp_spec(spec));
+        BmpFile bmp;
+        bmp.header_size = c.header_size;
+        bmp.width = 2;
+        bmp.height = 2;
+        bmp.bit_count = c.bits;
+        bmp.compression = c.compression;
+        bmp.masks = c.masks;
+        bmp.pixels = counting_bytes(c.bits == 16 ? 8 : 16);
+        PackedDibOwner dib(read_built_bmp(bmp));
         ASSERT_NE(dib.packed, nullptr) << c.name;
         EXPECT_EQ(dib.header().biCompression, DWORD(BI_BITFIELDS)) << c.name;
         EXPECT_EQ(dib.header().biClrUsed, 3u) << c.name;
         Bytes expected_masks;
         for (int i = 0; i < 3; ++i) put32(expected_masks, c.masks[i]);
         EXPECT_EQ(table_area(dib), expected_masks) << c.name;
-        EXPECT_EQ(pixel_area(dib), spec.pixels) << c.name;
+        EXPECT_EQ(pixel_area(dib), bmp.pixels) << c.name;
     }
 }
 
 TEST(ReadBmp, TopDownFilesAreTurnedOver) {
-    BmpFile spec = rgb24(2, -3);  // rows of 8 bytes, top row first in the file
-    PackedDibOwner dib(read_bmp_spec(spec));
+    BmpFile bmp = rgb24(2, -3);  // rows of 8 bytes, top row first in the file
+    PackedDibOwner dib(read_built_bmp(bmp));
     ASSERT_NE(dib.packed, nullptr);
     EXPECT_EQ(dib.header().biHeight, 3);
     Bytes expected(24);
-    for (int row = 0; row < 3; ++row) std::copy_n(spec.pixels.begin() + 8 * row, 8, expected.begin() + 8 * (2 - row));
+    for (int row = 0; row < 3; ++row) std::copy_n(bmp.pixels.begin() + 8 * row, 8, expected.begin() + 8 * (2 - row));
     EXPECT_EQ(pixel_area(dib), expected);
 
     // Cut after the first row of the file: the bottom rows are the missing ones.
-    Bytes bytes = make_bmp_bytes(spec);
+    Bytes bytes = make_bmp_bytes(bmp);
     bytes.resize(bytes.size() - 16);
     PackedDibOwner cut(read_bmp_bytes(bytes));
     ASSERT_NE(cut.packed, nullptr);
     Bytes expected_cut(24, 0);
-    std::copy(spec.pixels.begin(), spec.pixels.begin() + 8, expected_cut.begin() + 16);
+    std::copy(bmp.pixels.begin(), bmp.pixels.begin() + 8, expected_cut.begin() + 16);
     EXPECT_EQ(pixel_area(cut), expected_cut);
 }
 
 TEST(ReadBmp, RunLengthDataIsKeptAsStored) {
-    BmpFile spec;
-    spec.width = 4;
-    spec.height = 2;
-    spec.bit_count = 8;
-    spec.compression = BI_RLE8;
-    spec.palette = distinct_palette(4);
-    spec.clr_used = 4;
-    spec.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
-    spec.size_image = 8;
-    PackedDibOwner dib(read_bmp_spec(spec));
+    BmpFile bmp;
+    bmp.width = 4;
+    bmp.height = 2;
+    bmp.bit_count = 8;
+    bmp.compression = BI_RLE8;
+    bmp.palette = distinct_palette(4);
+    bmp.clr_used = 4;
+    bmp.pixels = {4, 1, 0, 0, 4, 2, 0, 1};
+    bmp.size_image = 8;
+    PackedDibOwner dib(read_built_bmp(bmp));
     ASSERT_NE(dib.packed, nullptr);
     EXPECT_EQ(dib.header().biCompression, DWORD(BI_RLE8));
     EXPECT_EQ(dib.header().biClrUsed, 4u);
-    EXPECT_EQ(pixel_area(dib), spec.pixels);
+    EXPECT_EQ(pixel_area(dib), bmp.pixels);
 }
 
 }  // namespace

@@ -166,10 +166,10 @@ TEST(Conversion, BmpFilesShowUpright) {
     top_down.pixels = {70, 80, 90, 200, 210, 220, 0, 0, 10, 20, 30, 40, 50, 60, 0, 0};
     BmpFile core = bottom_up;
     core.header_size = 12;
-    for (const BmpFile* spec : {&bottom_up, &top_down, &core}) {
-        PackedDibOwner dib(read_bmp_spec(*spec));
+    for (const BmpFile* bmp : {&bottom_up, &top_down, &core}) {
+        PackedDibOwner dib(read_built_bmp(*bmp));
         ASSERT_NE(dib.packed, nullptr);
-        EXPECT_EQ(converted(dib.packed, 2, 2), (std::vector<Bgr>{C, D, A, B})) << spec->height;
+        EXPECT_EQ(converted(dib.packed, 2, 2), (std::vector<Bgr>{C, D, A, B})) << bmp->height;
     }
 
     // Bit fields read from a file are drawn by their masks: 4-4-4 in a V5 header.
@@ -181,7 +181,7 @@ TEST(Conversion, BmpFilesShowUpright) {
     fields.compression = BI_BITFIELDS;
     fields.masks = {0x0F00, 0x00F0, 0x000F};
     fields.pixels = {0x5A, 0x0F, 0, 0};
-    PackedDibOwner dib(read_bmp_spec(fields));
+    PackedDibOwner dib(read_built_bmp(fields));
     ASSERT_NE(dib.packed, nullptr);
     EXPECT_EQ(converted(dib.packed, 1, 1), (std::vector<Bgr>{{0xAA, 0x55, 0xFF}}));
 }
