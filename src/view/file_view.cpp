@@ -13,7 +13,7 @@
 #include "view/view_drag_drop_stub.h"
 #include "view/view_input.h"
 #include "view/view_scroll.h"
-#include "view/view_sort.h"
+#include "view/listing_sort.h"
 
 namespace {
 
@@ -217,7 +217,7 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
 
     state->folderPath[0] = '\0';
     if (listing->pidl && !SHGetPathFromIDListA(listing->pidl, state->folderPath)) state->folderPath[0] = '\0';
-    view_sort(view, 0);
+    listing_sort(view, 0);
 
     int indexToShow = 1;
     PtrNode* first = ptrlist_at(listing->items, 1);

@@ -16,7 +16,7 @@
 #include "view/thumbnail_worker_stub.h"
 #include "view/view_input.h"
 #include "view/view_scroll.h"
-#include "view/view_sort.h"
+#include "view/listing_sort.h"
 
 int fitDelta = 0;
 
@@ -27,7 +27,7 @@ void Sort(HWND view, int key) {
     if (!state || !state->listing || !state->listing->items) return;
     bool wasRunning = thumbs_running();
     if (wasRunning) thumbs_stop();
-    view_sort(view, key);
+    listing_sort(view, key);
     // The current item keeps its place in the list and is not scrolled to.
     InvalidateRect(view, nullptr, FALSE);
     if (wasRunning) thumbs_start(view, FirstVisibleIndex(view));

@@ -72,10 +72,14 @@ protected:
     // Writes the INI (the shown folder and any extra lines), loads it as
     // start-up does and creates the main window.
     void start(const std::string& extra = "", const std::string& shown = "") {
-        std::string ini = "[window]\r\nFolderSpecial=-1\r\nFolder=" + (shown.empty() ? folder.path() : shown) +
-                          "\r\nCheckFolder=0\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=640\r\n"
-                          "WindowHeight=520\r\n" +
-                          extra;
+        start_with_ini("[window]\r\nFolderSpecial=-1\r\nFolder=" + (shown.empty() ? folder.path() : shown) +
+                       "\r\nCheckFolder=0\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=640\r\n"
+                       "WindowHeight=520\r\n" +
+                       extra);
+    }
+
+    // The same with exactly this INI text.
+    void start_with_ini(const std::string& ini) {
         ASSERT_TRUE(write_file_bytes(ini_path(), Bytes(ini.begin(), ini.end())));
         viewState = ViewState{};
         HINSTANCE instance = GetModuleHandleA(nullptr);
