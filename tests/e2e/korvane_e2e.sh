@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Starts Korvane.exe on a prepared folder, presses keys, checks where the
+# current cell is drawn on a screenshot, closes the window and checks the
+# Korvane.ini it wrote.   korvane_e2e.sh KORVANE_EXE BUILD_ROOT
+set -euo pipefail
+exe=$1
+export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$2" && pwd)}
+source "$(dirname "$0")/../../scripts/env.sh"
+korvane_japanese_locale
+export WINEPREFIX=${WINEPREFIX:-$KORVANE_BUILD/wineprefix}
+if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
+    "$KORVANE_ROOT/scripts/setup" "$WINEPREFIX" >&2
+fi
+korvane_ensure_display
+korvane_warm_wineserver
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "e2e: $*" >&2
+    exit 1
+}
+
+# The program beside its own INI, and a folder of twelve files.
+mkdir -p "$work/app" "$work/pics"
+cp "$exe" "$work/app/Korvane.exe"
+for i in $(seq 10 21); do head -c $((i * 1000)) /dev/zero > "$work/pics/p$i.dat"; done
+folder="Z:$(echo "$work/pics" | tr / '\\')"
+# A focus colour (red 17, green 171, blue 51) that nothing else on the screen has.
+printf '[color]\r\nForcusColor=3386129\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=0\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
+    "$folder" > "$work/app/Korvane.ini"
+
+"$WINELOADER" "$work/app/Korvane.exe" >/dev/null 2>&1 </dev/null &
+pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^pics$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "Korvane exited before its window appeared"
+    sleep 0.2
+done
+[ -n "$window" ] || fail "no window titled pics"
+sleep 1
+
+# Bounding box "W H X Y" of the focus colour's pixels on the screen: the
+# current cell, whose background is ForcusColor.
+focus_box() {
+    import -display "$DISPLAY" -window root "$work/shot.png"
+    convert "$work/shot.png" -fill black +opaque 'rgb(17,171,51)' -format '%@\n' info: 2>/dev/null |
+        sed -E 's/^([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/'
+}
+read -r w h x0 y0 < <(focus_box)
+# The default cell is 42 x 87; the first item is current at the view's origin.
+[ "$w $h" = "42 87" ] || fail "first cell box is ${w}x${h}, not 42x87"
+
+xdotool windowfocus --sync "$window"
+xdotool key plus Right Right
+sleep 1
+read -r w h x y < <(focus_box)
+# A 48-pixel box makes 58 x 103 cells; the third item's cell starts two cells right.
+cp "$work/shot.png" "${KORVANE_BUILD}/e2e-screenshot.png"
+[ "$w $h" = "58 103" ] || fail "current cell box is ${w}x${h}, not 58x103"
+[ "$x" = "$((x0 + 116))" ] && [ "$y" = "$y0" ] || fail "current cell at $x,$y, expected $((x0 + 116)),$y0"
+
+xdotool key alt+F4
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$pid" 2>/dev/null && fail "Korvane did not exit after Alt+F4"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" = 0 ] || fail "exit code $status"
+
+ini=$(tr -d '\r' < "$work/app/Korvane.ini")
+grep -qx 'IconSizeX=48' <<<"$ini" || fail "IconSizeX=48 not written"
+grep -qxF "Folder=$folder" <<<"$ini" || fail "Folder not written back"
+grep -qx 'FolderSpecial=-1' <<<"$ini" || fail "FolderSpecial not written back"
+# The [window] keys: those the file had keep their place, the others follow
+# in the order they are saved.
+order=$(sed -n '/^\[window\]/,/^\[/p' <<<"$ini" | grep -oE '^[A-Za-z]+=' | tr -d '=' | tr '\n' ' ')
+expected="FolderSpecial Folder CheckFolder WindowPosX WindowPosY WindowWidth WindowHeight "
+expected+="WindowRestore WindowState WindowFlags SaveFolderPos ToolBar "
+[ "$order" = "$expected" ] || fail "window keys in the order: $order"
+echo "e2e: passed"
