@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
 
     const reference::Bitmap b0 = reference::convert(picture, kWidth, kHeight);
     int failures = 0;
-    for (auto [tw, th] : {std::pair{128, 96}, std::pair{256, 192}}) {
+    for (const auto& box : {std::pair{128, 96}, std::pair{256, 192}}) {
+        const int tw = box.first, th = box.second;
         HBITMAP scaled = nullptr;
         const double fast = best_milliseconds(repeats, [&] {
             DeleteObject(scaled);
