@@ -1,0 +1,162 @@
+// The file view on a folder of 10,000 files: opening it and painting the
+// first screen, scrolling a page (with its repaint), and one RepaintItem.
+// Run under Wine: scripts/wine-run build/win64/bench/win/view_bench.exe [files]
+#include <windows.h>
+#include <ole2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "folder/folder_listing.h"
+#include "settings/settings.h"
+#include "view/cell_painting.h"
+#include "view/file_view.h"
+#include "view/view_scroll.h"
+
+namespace {
+
+double now_ms() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return 1000.0 * double(counter.QuadPart) / double(frequency.QuadPart);
+}
+
+// Median of several runs of one measured step.
+template <typename Step>
+double median_ms(int runs, Step step) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        double start = now_ms();
+        step(i);
+        times.push_back(now_ms() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::string make_folder(int files) {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    std::string folder = std::string(base) + "korvane-view-bench";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    char name[MAX_PATH];
+    for (int i = 0; i < files; ++i) {
+        std::snprintf(name, sizeof name, "%s\\f%05d.dat", folder.c_str(), i);
+        if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) continue;
+        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) continue;
+        DWORD written = 0;
+        WriteFile(file, name, DWORD(1 + i % 200), &written, nullptr);
+        CloseHandle(file);
+    }
+    return folder;
+}
+
+void paint_now(HWND view) {
+    InvalidateRect(view, nullptr, FALSE);
+    UpdateWindow(view);
+    GdiFlush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int files = argc > 1 ? std::atoi(argv[1]) : 10000;
+    OleInitialize(nullptr);
+    std::string folder = make_folder(files);
+
+    ViewState state{};
+    WINDOWPLACEMENT placement{};
+    settings_load_from("Z:\\nonexistent\\Korvane.ini", state.folderPath, &state.specialFolder, &placement);
+    settings.CheckFolder = 0;
+    lstrcpynA(state.folderPath, folder.c_str(), MAX_PATH);
+    state.specialFolder = -1;
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA parentClass{};
+    parentClass.lpfnWndProc = DefWindowProcA;
+    parentClass.hInstance = instance;
+    parentClass.lpszClassName = "benchparent";
+    RegisterClassA(&parentClass);
+    HWND parent = CreateWindowA("benchparent", "bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                                1040, 800, nullptr, nullptr, instance, nullptr);
+    BuildPaintResources(parent, settings);
+    HWND view = CreateFileView(parent, instance, "view");
+    MoveWindow(view, 0, 0, 1024, 768, TRUE);
+
+    double start = now_ms();
+    AttachViewState(view, &state);
+    double opened = now_ms();
+    paint_now(view);
+    double painted = now_ms();
+    int count = ptrlist_count(state.listing->items);
+    Grid grid{};
+    ComputeGrid(view, &grid);
+    std::printf("view_bench: %d items, %d x %d cells of %d x %d on screen\n", count, grid.columns, grid.rows,
+                grid.cellWidth, grid.cellHeight);
+    std::printf("first open (list, sort):          %9.2f ms\n", opened - start);
+    std::printf("first screen painted (icons too): %9.2f ms\n", painted - opened);
+
+    double reopen = median_ms(3, [&](int) { OpenFolder(view, {}, OPEN_REFRESH); });
+    double repaint = median_ms(20, [&](int) { paint_now(view); });
+    std::printf("reopen (OPEN_REFRESH), median:    %9.2f ms\n", reopen);
+    std::printf("whole screen repaint, median:     %9.2f ms\n", repaint);
+
+    // A page never shown before asks the shell for each new item's icon.
+    double page = median_ms(10, [&](int) {
+        SendMessageA(view, WM_VSCROLL, SB_PAGEDOWN, 0);
+        UpdateWindow(view);
+        GdiFlush();
+    });
+    std::printf("page down to new items, median:   %9.2f ms (top row now %d)\n", page, view_top_row(view));
+    double back = median_ms(10, [&](int) {
+        SendMessageA(view, WM_VSCROLL, SB_PAGEUP, 0);
+        UpdateWindow(view);
+        GdiFlush();
+    });
+    std::printf("page up over known items, median: %9.2f ms (top row now %d)\n", back, view_top_row(view));
+
+    // One cell composed off-screen, without the window.
+    HDC screen = GetDC(view);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, grid.cellWidth, grid.cellHeight);
+    HGDIOBJ previous = SelectObject(memory, target);
+    auto* sample = static_cast<FolderItem*>(ptrlist_at(state.listing->items, 1)->data);
+    double cell = median_ms(200, [&](int) {
+        PaintCell(memory, 0, 0, grid.cellWidth, grid.cellHeight, &state, sample);
+        GdiFlush();
+    });
+    SelectObject(memory, previous);
+    DeleteObject(target);
+    DeleteDC(memory);
+    ReleaseDC(view, screen);
+    std::printf("one cell into a memory DC, median:%9.3f ms\n", cell);
+
+    // Deep in the list the walk to the first visible item is the longest.
+    SendMessageA(view, WM_VSCROLL, SB_THUMBTRACK, 0);
+    ScrollToRow(view, 1 << 20);
+    paint_now(view);
+    double deep = median_ms(20, [&](int) { paint_now(view); });
+    std::printf("repaint at the last rows, median: %9.2f ms (top row %d)\n", deep, view_top_row(view));
+
+    int index = FirstVisibleIndex(view) + grid.columns + 1;
+    double one = median_ms(200, [&](int) {
+        RepaintItem(view, index);
+        GdiFlush();
+    });
+    std::printf("one RepaintItem, median:          %9.3f ms\n", one);
+
+    DetachViewState(view);
+    DestroyWindow(parent);
+    FreePaintResources(settings);
+    OleUninitialize();
+    return 0;
+}
