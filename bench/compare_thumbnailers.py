@@ -43,6 +43,8 @@ def programs(args):
     """name -> (command for a list of files and an output folder, JPEG only)"""
     return {
         "korvane": (lambda files, out: [args.tool, "--box", "128x128", "-o", out] + files, False),
+        # Against the floor, which writes nothing, the tool writes nothing either.
+        "korvane-no-output": (lambda files, out: [args.tool, "--box", "128x128"] + files, True),
         "floor": (lambda files, out: [args.floor] + files, True),
         "vips": (lambda files, out: ["vipsthumbnail", "-s", "128", "-o", os.path.join(out, "%s.v")] + files, False),
         "imagemagick": (lambda files, out: ["/usr/bin/mogrify", "-path", out, "-format", "bmp",
@@ -89,7 +91,7 @@ def main():
 
     env = dict(os.environ, **SINGLE_THREAD)
     table = programs(args)
-    names = [n for n in table if not args.only or n in args.only.split(",") or n == "korvane"]
+    names = [n for n in table if not args.only or n in args.only.split(",") or n.startswith("korvane")]
     classes = sorted(d for d in os.listdir(args.corpus) if os.path.isdir(os.path.join(args.corpus, d)))
     # Paths relative to the corpus, where the programs run: GraphicsMagick
     # puts the input's path under its output folder.
@@ -131,8 +133,15 @@ def main():
         if not table[name][1]:
             results[("whole corpus", name)] = per_picture(name, everything)
 
-    peers = [n for n in names if n != "korvane"]
+    peers = [n for n in names if n not in ("korvane", "korvane-no-output", "floor")]
     print()
+    if "floor" in names:
+        print("JPEG against libjpeg-turbo's in-process 1/8 decode (the floor), median ms per picture:")
+        for c in classes:
+            if (c, "floor") in results:
+                ours, floor = results[(c, "korvane-no-output")], results[(c, "floor")]
+                print("%-24s korvane %7.2f  floor %7.2f  ratio %.3f" % (c, ours, floor, ours / floor))
+        print()
     print("Thumbnails at the 128 x 128 box, single-threaded, median %s ms per picture "
           "(%d rounds, start-up subtracted):" % ("processor" if args.clock == "cpu" else "wall-clock", args.rounds))
     header = "%-24s %9s" % ("class", "korvane") + "".join(" %14s" % p for p in peers)

@@ -4,11 +4,15 @@
 // first time. This program times, per picture size:
 //   read      read_jpeg with a 128 x 128 box, as the loader calls it
 //   floor     libjpeg's 1/8 decode of the same file into one row buffer
-//   fresh     a fresh full-size block, the corner written, the block freed
+//   block     a full-size zero-filled GlobalAlloc block, the corner written,
+//             the block freed (the host's heap may hand back memory it has
+//             to clear, where Windows maps fresh pages for large blocks)
 //   alloc     the same without the corner write
+//   pages     fresh zero pages from the system, the corner written, the
+//             pages returned: what a large block costs on Windows
 //   reused    the corner written into a block that is already mapped, then
 //             cleared again so the block could be handed out once more
-// and counts the page faults of "fresh", so the first-touch cost can be told
+// and counts the page faults of "pages", so the first-touch cost can be told
 // apart from the copying.
 //
 //   jpeg_corner_bench FILE...
@@ -21,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include "pictures/jpeg_reader.h"
@@ -106,7 +111,7 @@ double median(std::vector<double> values) {
 }
 
 struct Figures {
-    std::vector<double> read, floor, fresh, alloc, reused;
+    std::vector<double> read, floor, block, alloc, pages, reused;
     std::vector<double> faults;
 };
 
@@ -136,12 +141,18 @@ int main(int argc, char** argv) {
             decode_floor(argv[i], true, &width, &height, &out_width, &out_height);
             figures.floor.push_back(ms_since(start));
 
-            long faults = minor_faults();
             start = Clock::now();
             block = GlobalAlloc(GPTR, block_bytes);
             write_corner(static_cast<BYTE*>(block) + 40, width, height, out_width, out_height);
             GlobalFree(block);
-            figures.fresh.push_back(ms_since(start));
+            figures.block.push_back(ms_since(start));
+
+            long faults = minor_faults();
+            start = Clock::now();
+            void* mapped = mmap(nullptr, block_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            write_corner(static_cast<BYTE*>(mapped) + 40, width, height, out_width, out_height);
+            munmap(mapped, block_bytes);
+            figures.pages.push_back(ms_since(start));
             figures.faults.push_back(double(minor_faults() - faults));
 
             start = Clock::now();
@@ -158,14 +169,14 @@ int main(int argc, char** argv) {
         GlobalFree(kept);
     }
     std::printf("JPEG block cost per picture (medians, ms; 128 x 128 box, decoded at 1/8):\n");
-    std::printf("%-11s %8s %8s %8s %8s %8s %8s %10s %8s\n", "picture", "read", "floor", "read/fl", "fresh", "alloc",
-                "reused", "faults", "us/fault");
+    std::printf("%-11s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "picture", "read", "floor", "read/fl", "block",
+                "alloc", "pages", "faults", "us/fault", "reused");
     for (const auto& [size, f] : by_size) {
-        double fresh = median(f.fresh), alloc = median(f.alloc), reused = median(f.reused), faults = median(f.faults);
-        double first_touch = fresh - alloc - reused / 2;  // reused counts the write and the clear
-        std::printf("%5dx%-5d %8.2f %8.2f %8.3f %8.2f %8.2f %8.2f %10.0f %8.2f\n", size.first, size.second,
-                    median(f.read), median(f.floor), median(f.read) / median(f.floor), fresh, alloc, reused, faults,
-                    faults > 0 ? 1000 * first_touch / faults : 0.0);
+        double pages = median(f.pages), reused = median(f.reused), faults = median(f.faults);
+        double first_touch = pages - reused / 2;  // reused counts the write and the clear
+        std::printf("%5dx%-5d %8.2f %8.2f %8.3f %8.2f %8.2f %8.2f %8.0f %8.2f %8.2f\n", size.first, size.second,
+                    median(f.read), median(f.floor), median(f.read) / median(f.floor), median(f.block),
+                    median(f.alloc), pages, faults, faults > 0 ? 1000 * first_touch / faults : 0.0, reused);
     }
     return 0;
 }

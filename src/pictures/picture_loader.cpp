@@ -1,5 +1,7 @@
 #include "pictures/picture_loader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,6 +11,14 @@
 #include "pictures/resampler.h"
 #include "pictures/susie_host.h"
 #include "pictures/susie_settings.h"
+
+namespace {
+
+std::int64_t magnitude(LONG value) {
+    return std::min<std::int64_t>(value < 0 ? -std::int64_t(value) : value, INT_MAX);
+}
+
+}  // namespace
 
 PackedDib read_picture_file(const char* path, int box_width, int box_height, int* reduction_factor) {
     *reduction_factor = 1;
@@ -58,8 +68,8 @@ int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailRes
     LONG width = header->biWidth, height = header->biHeight;
     // A picture stored top-down carries a negative height; it is fitted by
     // its magnitude, as the resampler draws it.
-    int w = int((width < 0 ? -std::int64_t(width) : width) / factor);
-    int h = int((height < 0 ? -std::int64_t(height) : height) / factor);
+    int w = int(magnitude(width) / factor);
+    int h = int(magnitude(height) / factor);
     ThumbnailSize target = fit_into_box(w, h, box_width, box_height);
     HBITMAP bitmap = nullptr;
     if (target.width != 0 && target.height != 0) bitmap = scale_packed_dib(block, w, h, target.width, target.height);
