@@ -2,20 +2,17 @@
 
 #include <cctype>
 
+#include "shell/path_text.h"
+
 namespace {
 
 int upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
-
-bool is_prefix_char(char c) {
-    int u = upper(c);
-    return (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '@';
-}
 
 }  // namespace
 
 int type_to_find_accept(TypeToFind* state, char c, long now, int modifierDown) {
     if (state->lastTime == 0 || now - state->lastTime > kTypePauseMs) state->length = -1;
-    if (modifierDown || !is_prefix_char(c)) {
+    if (modifierDown || !is_name_char(static_cast<unsigned char>(c))) {
         type_to_find_reset(state);
         return 0;
     }
