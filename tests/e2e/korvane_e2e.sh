@@ -58,8 +58,8 @@ read -r w h x0 y0 < <(focus_box)
 # The default cell is 42 x 87; the first item is current at the view's origin.
 [ "$w $h" = "42 87" ] || fail "first cell box is ${w}x${h}, not 42x87"
 
-xdotool windowfocus --sync "$window"
-xdotool key plus Right Right
+# Focus and keys in one go, so that no other window takes the focus between.
+xdotool windowfocus --sync "$window" key plus Right Right
 sleep 1
 read -r w h x y < <(focus_box)
 # A 48-pixel box makes 58 x 103 cells; the third item's cell starts two cells right.
@@ -67,7 +67,7 @@ cp "$work/shot.png" "${KORVANE_BUILD}/e2e-screenshot.png"
 [ "$w $h" = "58 103" ] || fail "current cell box is ${w}x${h}, not 58x103"
 [ "$x" = "$((x0 + 116))" ] && [ "$y" = "$y0" ] || fail "current cell at $x,$y, expected $((x0 + 116)),$y0"
 
-xdotool key alt+F4
+xdotool windowfocus --sync "$window" key alt+F4
 for _ in $(seq 50); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
