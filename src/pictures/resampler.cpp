@@ -108,7 +108,7 @@ inline std::uint32_t blend_packed(std::uint32_t d, std::uint32_t p, __m128d weig
 }
 #endif
 
-// Every pixel of out blended toward the pixel of row below it.
+// Each pixel of out blended toward the pixel in the same column of row.
 void blend_row(RGBQUAD* out, const RGBQUAD* row, std::size_t count, double weight) {
     const double divisor = weight + 1;
 #ifdef KORVANE_RESAMPLER_SSE2
