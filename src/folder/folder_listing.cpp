@@ -72,7 +72,7 @@ int listing_enumerate(HWND view, FolderListing* listing) {
     LPITEMIDLIST element = nullptr;
     ULONG fetched = 0;
     while (enumerator->Next(1, &element, &fetched) == S_OK) {
-        if (!element) continue;
+        if (!element) break;  // a broken enumerator: what came so far stands
         FolderItem* item = folder_item_new(allocator);
         if (item) item->pidl = pidl_copy_first(allocator, element);
         PtrNode* node = item && item->pidl ? ptrlist_append(tail, item) : nullptr;

@@ -1,13 +1,16 @@
 // The refresh by difference. An old item survives when the new enumeration
-// holds an item equal to it; a new item is added when no old item and no
-// item added before it is equal to it. Equality needs equal sizes and
-// attributes, so items are grouped by those first: byte-equal names are
-// found through a hash, and lstrcmpA (which may call different bytes equal)
-// is asked only for an item without a byte-equal partner, and only against
-// its own group. That keeps the outcome of comparing every pair while a
-// refresh with few changes stays near one enumeration's time.
+// holds an item equal to it; a new item is added when no surviving item and
+// no item added before it is equal to it. Equal items have equal sizes and
+// attributes, so items are grouped by those: byte-equal names are found
+// through a hash, and lstrcmpA (which may call different bytes equal) is
+// asked only about an item without a byte-equal partner, against its own
+// group, in lstrcmpA's order once the group is large (a sort by name relies
+// on that order being consistent too). The outcome is that of comparing
+// every pair, while a refresh with few changes stays close to the time of
+// one enumeration.
 #include "folder/folder_listing.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -54,24 +57,54 @@ struct BytesEqual {
     }
 };
 
-// Items of one side, findable by equal bytes and by group.
-struct ItemIndex {
-    std::unordered_set<const FolderItem*, BytesHash, BytesEqual> by_bytes;
-    std::unordered_map<const FolderItem*, std::vector<const FolderItem*>, GroupHash, GroupEqual> by_group;
+// The order lstrcmpA gives names, then file names.
+bool name_before(const FolderItem* a, const FolderItem* b) {
+    const int names = lstrcmpA(a->name, b->name);
+    if (names) return names < 0;
+    return lstrcmpA(a->file_name, b->file_name) < 0;
+}
 
+// Items of one side, findable by equal bytes and by group.
+class ItemIndex {
+public:
     void add(const FolderItem* item) {
-        by_bytes.insert(item);
-        by_group[item].push_back(item);
-    }
-    bool holds_equal(const FolderItem* item) const {
-        if (by_bytes.count(item)) return true;
-        auto group = by_group.find(item);
-        if (group == by_group.end()) return false;
-        for (const FolderItem* other : group->second) {
-            if (equal_items(other, item)) return true;
+        by_bytes_.insert(item);
+        Group& group = by_group_[item];
+        if (group.ordered) {
+            group.items.insert(std::upper_bound(group.items.begin(), group.items.end(), item, name_before), item);
+        } else {
+            group.items.push_back(item);
         }
-        return false;
     }
+
+    bool holds_equal(const FolderItem* item) {
+        if (by_bytes_.count(item)) return true;
+        auto found = by_group_.find(item);
+        if (found == by_group_.end()) return false;
+        Group& group = found->second;
+        if (group.items.size() <= kScanned) {
+            for (const FolderItem* other : group.items) {
+                if (equal_items(other, item)) return true;
+            }
+            return false;
+        }
+        if (!group.ordered) {
+            std::stable_sort(group.items.begin(), group.items.end(), name_before);
+            group.ordered = true;
+        }
+        auto at = std::lower_bound(group.items.begin(), group.items.end(), item, name_before);
+        return at != group.items.end() && equal_items(*at, item);
+    }
+
+private:
+    // Groups up to this size are scanned rather than put in name order.
+    static constexpr size_t kScanned = 16;
+    struct Group {
+        std::vector<const FolderItem*> items;
+        bool ordered = false;
+    };
+    std::unordered_set<const FolderItem*, BytesHash, BytesEqual> by_bytes_;
+    std::unordered_map<const FolderItem*, Group, GroupHash, GroupEqual> by_group_;
 };
 
 ItemIndex index_items(const PtrNode* items) {
@@ -111,7 +144,7 @@ int listing_refresh(HWND view, FolderListing* listing) {
 
     int changes = 0;
     {
-        const ItemIndex fresh = index_items(scratch.items);
+        ItemIndex fresh = index_items(scratch.items);
 
         // Removal: the old items the folder no longer holds.
         for (PtrNode* previous = listing->items; previous->next;) {
@@ -127,7 +160,7 @@ int listing_refresh(HWND view, FolderListing* listing) {
         }
 
         // Addition: the records move to the end of the listing, in order.
-        const ItemIndex survivors = index_items(listing->items);
+        ItemIndex survivors = index_items(listing->items);
         ItemIndex added;
         PtrNode* tail = ptrlist_last(listing->items);
         for (PtrNode* previous = scratch.items; previous->next;) {

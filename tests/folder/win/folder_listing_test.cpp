@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -285,6 +286,30 @@ TEST_F(ListingTest, RefreshRemovesAndAdds) {
     EXPECT_EQ(find(listing, "sub"), nullptr);
     ASSERT_EQ(items_of(listing).size(), 4u);
     EXPECT_STREQ(items_of(listing).back()->name, "new.png");
+    EXPECT_EQ(listing_refresh(nullptr, &listing), 0);
+}
+
+TEST_F(ListingTest, RefreshAmongManyFilesOfOneSize) {
+    // Enough equal sizes that the refresh puts the group in name order.
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(make_file(dir.file("same" + std::to_string(i) + ".jpg"), 50));
+    open_dir();
+    std::vector<FolderItem*> kept;
+    for (FolderItem* item : items_of(listing)) {
+        if (std::string(item->name) != "same7.jpg" && std::string(item->name) != "same30.jpg") kept.push_back(item);
+    }
+    ASSERT_EQ(kept.size(), 43u);
+    ASSERT_TRUE(DeleteFileA(dir.file("same7.jpg").c_str()));
+    ASSERT_TRUE(DeleteFileA(dir.file("same30.jpg").c_str()));
+    for (const char* name : {"same7b.jpg", "Same30.jpg", "zz.jpg"}) ASSERT_TRUE(make_file(dir.file(name), 50));
+    ASSERT_EQ(listing_refresh(nullptr, &listing), 1);
+
+    const std::vector<FolderItem*> after = items_of(listing);
+    ASSERT_EQ(after.size(), 46u);
+    EXPECT_EQ(std::vector<FolderItem*>(after.begin(), after.begin() + 43), kept);
+    std::vector<std::string> added;
+    for (size_t i = 43; i < after.size(); ++i) added.push_back(after[i]->name);
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"Same30.jpg", "same7b.jpg", "zz.jpg"}));
     EXPECT_EQ(listing_refresh(nullptr, &listing), 0);
 }
 
