@@ -108,6 +108,7 @@ HWND CreateMainWindow(HINSTANCE instance, const WINDOWPLACEMENT& placement) {
 }
 
 void ApplyWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
+    if (placement->showCmd == SW_HIDE || placement->showCmd > SW_MAX) placement->showCmd = SW_SHOWNORMAL;
     // The loaded record has no length; with it the system takes the saved
     // flags and rectangle instead of silently refusing the whole record.
     // A first-run rectangle of CW_USEDEFAULT edges would make the window

@@ -15,7 +15,9 @@ int RegisterMainWindowClass(HINSTANCE instance);
 HWND CreateMainWindow(HINSTANCE instance, const WINDOWPLACEMENT& placement);
 
 // Applies a placement loaded from the settings; a first-run placement,
-// whose rectangle is the system's choice, is left to the system.
+// whose rectangle is the system's choice, is left to the system. A show
+// command that would hide the window or that is no show command at all
+// (only a hand-edited file has one) becomes SW_SHOWNORMAL first.
 void ApplyWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
 
 // One message as the loop handles it: through the accelerator table for the

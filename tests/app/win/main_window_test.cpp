@@ -134,6 +134,15 @@ TEST_F(MainWindow, SavedMaximisedStateComesBack) {
     EXPECT_NE(ini.find("WindowState=3"), std::string::npos);
 }
 
+TEST_F(MainWindow, AShowCommandThatWouldHideTheWindowShowsItNormally) {
+    for (const char* state : {"WindowState=0\r\n", "WindowState=99\r\n", "WindowState=-1\r\n"}) {
+        start(state);
+        EXPECT_TRUE(IsWindowVisible(main)) << state;
+        EXPECT_FALSE(IsIconic(main)) << state;
+        close_main();
+    }
+}
+
 TEST_F(MainWindow, PlacementOfAnEarlierRunIsApplied) {
     // Closed while minimised from maximised: restoring maximises again.
     start("WindowState=2\r\nWindowFlags=2\r\n");
