@@ -4,7 +4,7 @@ thumbnailers a user would pick instead, each single-threaded and in its batch
 form (one process for many pictures), on the corpus of make_corpus.py.
 
 Per class, each program runs over the class's files (repeated up to at least
---batch pictures) --rounds times; a round's time less the program's start-up
+--batch pictures) --rounds times, the programs taking turns; a round's time less the program's start-up
 (its run on one tiny picture), divided by the pictures, is its time per
 picture, and the median over the rounds is reported. Time is the processor
 time of the process (user and system, all its threads), which other work on
@@ -84,7 +84,7 @@ def main():
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("--batch", type=int, default=24, help="pictures per timed batch at least")
+    parser.add_argument("--batch", type=int, default=48, help="pictures per timed batch at least")
     parser.add_argument("--only", default="", help="comma-separated programs to run")
     parser.add_argument("--clock", choices=["cpu", "wall"], default="cpu")
     args = parser.parse_args()
@@ -112,26 +112,25 @@ def main():
             times.append(elapsed)
         startup[name] = statistics.median(times)
 
-    def per_picture(name, batch):
-        times = []
+    def time_batches(jobs):
+        """jobs: (key, name, batch). The rounds go round-robin over the jobs,
+        so a disturbance from outside falls on all programs alike."""
+        times = {key: [] for key, _, _ in jobs}
         for _ in range(args.rounds):
-            elapsed, rss = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, args.clock)
-            peak[name] = max(peak[name], rss)
-            times.append(max(elapsed - startup[name], 0) / len(batch))
-        return statistics.median(times) * 1000
+            for key, name, batch in jobs:
+                elapsed, rss = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, args.clock)
+                peak[name] = max(peak[name], rss)
+                times[key].append(max(elapsed - startup[name], 0) / len(batch))
+        for key, _, _ in jobs:
+            results[key] = statistics.median(times[key]) * 1000
+            print("bench: %-24s %-18s %8.2f ms" % (key[0], key[1], results[key]), file=sys.stderr, flush=True)
 
     results = {}
     for c in classes:
         batch = files[c] * -(-args.batch // len(files[c]))
-        for name in names:
-            if table[name][1] and not c.startswith("jpeg"):
-                continue
-            results[(c, name)] = per_picture(name, batch)
-            print("bench: %-24s %-15s %8.2f ms" % (c, name, results[(c, name)]), file=sys.stderr, flush=True)
+        time_batches([((c, n), n, batch) for n in names if not (table[n][1] and not c.startswith("jpeg"))])
     everything = [f for c in classes for f in files[c]]
-    for name in names:
-        if not table[name][1]:
-            results[("whole corpus", name)] = per_picture(name, everything)
+    time_batches([(("whole corpus", n), n, everything) for n in names if not table[n][1]])
 
     peers = [n for n in names if n not in ("korvane", "korvane-no-output", "floor")]
     print()

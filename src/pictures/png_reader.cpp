@@ -11,10 +11,10 @@ namespace {
 
 constexpr double screen_gamma = 2.2;  // display exponent 2.2 times lookup-table exponent 1.0
 
-// Colour C with alpha A over black: C x A / 255 rounded to nearest.
+// Colour C with alpha A over black: C x A / 255 rounded to nearest. The
+// rule's special cases (A = 255 keeps C, A = 0 gives 0) come out of the
+// formula itself, so there is no branch and the loops vectorise.
 inline BYTE over_black(unsigned color, unsigned alpha) {
-    if (alpha == 255) return BYTE(color);
-    if (alpha == 0) return 0;
     unsigned t = color * alpha + 128;
     return BYTE((t + (t >> 8)) >> 8);
 }
@@ -66,6 +66,16 @@ void store_rgba_row(const png_byte* source, BYTE* dest, png_uint_32 width) {
         dest[0] = over_black(source[2], alpha);
         dest[1] = over_black(source[1], alpha);
         dest[2] = over_black(source[0], alpha);
+    }
+}
+
+void store_converted_row(const png_byte* source, BYTE* dest, png_uint_32 width, int color_type, int bit_depth) {
+    switch (color_type) {
+    case PNG_COLOR_TYPE_PALETTE: store_palette_row(source, dest, width, bit_depth); break;
+    case PNG_COLOR_TYPE_GRAY: store_gray_row(source, dest, width); break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: store_gray_alpha_row(source, dest, width); break;
+    case PNG_COLOR_TYPE_RGB: store_rgb_row(source, dest, width); break;
+    default: store_rgba_row(source, dest, width); break;
     }
 }
 
@@ -166,37 +176,53 @@ PackedDib read_png(std::FILE* file) {
 
     // The block, zero-filled. RGB and palette rows (but for 2-bit palettes)
     // already have their final size, so libpng decodes them straight into
-    // it; the others go through row memory and are converted.
+    // it; the others go through row memory and are converted. A picture that
+    // is not interlaced is read row by row, so each row is finished while it
+    // is still in the cache; an interlaced one needs all its rows at once.
     SIZE_T block_bytes = SIZE_T(40 + 4 * std::uint64_t(colors) + image_bytes);
     read.block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, block_bytes);
-    read.row_pointers = static_cast<png_bytep*>(std::malloc(std::size_t(pointer_bytes)));
-    if (!read.block || !read.row_pointers) {
+    if (!read.block) {
         release(read);
         return nullptr;
     }
     BYTE* pixels = static_cast<BYTE*>(read.block) + 40 + 4 * std::size_t(colors);
-    bool in_place = color_type == PNG_COLOR_TYPE_RGB || (color_type == PNG_COLOR_TYPE_PALETTE && bit_depth != 2);
-    if (in_place && row_bytes <= dib_stride) {
+    bool direct = (color_type == PNG_COLOR_TYPE_RGB || (color_type == PNG_COLOR_TYPE_PALETTE && bit_depth != 2)) &&
+                  row_bytes <= dib_stride;
+    bool interlaced = png_get_interlace_type(read.png, read.info) != PNG_INTERLACE_NONE;
+    if (!direct) {
+        std::uint64_t memory = interlaced ? row_memory : row_bytes;
+        read.rows = static_cast<png_byte*>(std::malloc(std::size_t(memory ? memory : 1)));
+    }
+    if (interlaced) read.row_pointers = static_cast<png_bytep*>(std::malloc(std::size_t(pointer_bytes)));
+    if ((!direct && !read.rows) || (interlaced && !read.row_pointers)) {
+        release(read);
+        return nullptr;
+    }
+    auto block_row = [&](png_uint_32 r) { return pixels + std::size_t(height - 1 - r) * dib_stride; };
+    auto finish_row = [&](const png_byte* source, png_uint_32 r) {
+        if (!direct) {
+            store_converted_row(source, block_row(r), width, color_type, bit_depth);
+        } else if (color_type == PNG_COLOR_TYPE_RGB) {
+            swap_red_and_blue(block_row(r), width);
+        }
+    };
+    // libpng keeps the unused bits of a row's last byte as it finds them, and
+    // those bits reach the block: row memory starts them at 0 as the block does.
+    if (!interlaced) {
         for (png_uint_32 r = 0; r < height; ++r) {
-            read.row_pointers[r] = pixels + std::size_t(height - 1 - r) * dib_stride;
+            png_byte* row = direct ? block_row(r) : read.rows;
+            if (!direct && row_bytes) row[row_bytes - 1] = 0;
+            png_read_row(read.png, row, nullptr);
+            finish_row(row, r);
         }
     } else {
-        in_place = false;
-        read.rows = static_cast<png_byte*>(std::malloc(std::size_t(row_memory ? row_memory : 1)));
-        if (!read.rows) {
-            release(read);
-            return nullptr;
-        }
         for (png_uint_32 r = 0; r < height; ++r) {
-            read.row_pointers[r] = read.rows + std::size_t(r) * row_bytes;
-            // libpng keeps the unused bits of a row's last byte as it finds
-            // them, and those bits reach the block.
-            if (row_bytes) read.row_pointers[r][row_bytes - 1] = 0;
+            read.row_pointers[r] = direct ? block_row(r) : read.rows + std::size_t(r) * row_bytes;
+            if (!direct && row_bytes) read.row_pointers[r][row_bytes - 1] = 0;
         }
+        png_read_image(read.png, read.row_pointers);
+        for (png_uint_32 r = 0; r < height; ++r) finish_row(read.row_pointers[r], r);
     }
-    png_read_image(read.png, read.row_pointers);
-    std::free(read.row_pointers);
-    read.row_pointers = nullptr;
     png_read_end(read.png, nullptr);
 
     PackedDib block = read.block;
@@ -213,26 +239,7 @@ PackedDib read_png(std::FILE* file) {
     for (DWORD j = 0; j < colors; ++j) {
         table[j] = RGBQUAD{palette[j].blue, palette[j].green, palette[j].red, 0};
     }
-    png_byte* rows = read.rows;
-    read.rows = nullptr;
     read.block = nullptr;
     release(read);
-
-    for (png_uint_32 r = 0; r < height; ++r) {
-        BYTE* dest = pixels + std::size_t(height - 1 - r) * dib_stride;
-        if (in_place) {
-            if (color_type == PNG_COLOR_TYPE_RGB) swap_red_and_blue(dest, width);
-            continue;
-        }
-        const png_byte* source = rows + std::size_t(r) * row_bytes;
-        switch (color_type) {
-        case PNG_COLOR_TYPE_PALETTE: store_palette_row(source, dest, width, bit_depth); break;
-        case PNG_COLOR_TYPE_GRAY: store_gray_row(source, dest, width); break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA: store_gray_alpha_row(source, dest, width); break;
-        case PNG_COLOR_TYPE_RGB: store_rgb_row(source, dest, width); break;
-        default: store_rgba_row(source, dest, width); break;
-        }
-    }
-    std::free(rows);
     return block;
 }
