@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include <malloc.h>
+
 namespace {
 
 // A global block carries its size in front, so GlobalSize can answer.
@@ -25,6 +27,12 @@ struct HostGdiObject {
 };
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+    // Windows serves large blocks from fresh zero pages, so a zero-filled
+    // block whose pages are never touched costs nothing. glibc raises its
+    // mmap threshold after the first large free and then clears recycled
+    // memory byte by byte; a fixed threshold keeps the host like Windows.
+    static const bool large_blocks_are_fresh_pages = mallopt(M_MMAP_THRESHOLD, 512 * 1024) == 1;
+    (void)large_blocks_are_fresh_pages;
     if (bytes > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
     // A zero-sized request still yields a distinct block, as on Windows.
     SIZE_T total = sizeof(BlockHeader) + (bytes ? bytes : 1);
