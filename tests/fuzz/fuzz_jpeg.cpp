@@ -1,51 +1,18 @@
 // The JPEG reader on arbitrary bytes: a crafted file must be refused or read,
 // never crash, leak or read out of bounds.
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "jpeg_header_pixels.h"
 #include "pictures/jpeg_reader.h"
 
-#include <jpeglib.h>
-
-namespace {
-
-struct HeaderError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void header_error_exit(j_common_ptr decoder) {
-    std::longjmp(reinterpret_cast<HeaderError*>(decoder->err)->jump, 1);
-}
-
-void no_message(j_common_ptr, int) {}
-
-// Pictures of many megapixels only cost the fuzzer time (the reader's size
-// limit is a unit test); those inputs are skipped.
-bool picture_is_small(const std::uint8_t* data, std::size_t size) {
-    jpeg_decompress_struct decoder{};
-    HeaderError error;
-    decoder.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = header_error_exit;
-    error.manager.emit_message = no_message;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&decoder);
-        return true;  // the reader fails on it too, and quickly
-    }
-    jpeg_create_decompress(&decoder);
-    jpeg_mem_src(&decoder, data, (unsigned long)size);
-    jpeg_read_header(&decoder, TRUE);
-    bool small = std::uint64_t(decoder.image_width) * decoder.image_height <= (1u << 20);
-    jpeg_destroy_decompress(&decoder);
-    return small;
-}
-
-}  // namespace
+// Pictures of many megapixels only cost the fuzzer time; a header that
+// cannot be read counts as small, since the reader fails on it quickly too.
+constexpr std::uint64_t max_pixels = 1u << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || !picture_is_small(data, size)) return 0;
+    if (size == 0 || jpeg_header_pixels(data, size) > max_pixels) return 0;
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (!file) return 0;
     static const int boxes[] = {0, 32, 128};

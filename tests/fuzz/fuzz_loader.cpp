@@ -1,7 +1,6 @@
 // The whole picture loader on arbitrary file contents: every reader in turn,
 // the fit and the resampler. A crafted file must be refused or shown, never
 // crash, leak or read out of bounds.
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,42 +9,12 @@
 
 #include <unistd.h>
 
+#include "jpeg_header_pixels.h"
 #include "pictures/picture_loader.h"
-
-#include <jpeglib.h>
 
 namespace {
 
 constexpr std::uint64_t max_pixels = 1u << 20;
-
-struct HeaderError {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void header_error_exit(j_common_ptr decoder) {
-    std::longjmp(reinterpret_cast<HeaderError*>(decoder->err)->jump, 1);
-}
-
-void no_message(j_common_ptr, int) {}
-
-std::uint64_t jpeg_pixels(const std::uint8_t* data, std::size_t size) {
-    jpeg_decompress_struct decoder{};
-    HeaderError error;
-    decoder.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = header_error_exit;
-    error.manager.emit_message = no_message;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&decoder);
-        return 0;
-    }
-    jpeg_create_decompress(&decoder);
-    jpeg_mem_src(&decoder, data, (unsigned long)size);
-    jpeg_read_header(&decoder, TRUE);
-    std::uint64_t pixels = std::uint64_t(decoder.image_width) * decoder.image_height;
-    jpeg_destroy_decompress(&decoder);
-    return pixels;
-}
 
 std::uint32_t be32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
@@ -66,7 +35,7 @@ std::uint64_t magnitude(std::uint32_t value) {
 // limits are unit tests); inputs whose JPEG, PNG or BMP header claims one
 // are skipped.
 bool picture_is_small(const std::uint8_t* data, std::size_t size) {
-    if (jpeg_pixels(data, size) > max_pixels) return false;
+    if (jpeg_header_pixels(data, size) > max_pixels) return false;
     if (size >= 24 && data[0] == 0x89 && data[1] == 'P' && std::uint64_t(be32(data + 16)) * be32(data + 20) > max_pixels) {
         return false;
     }
