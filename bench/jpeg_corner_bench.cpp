@@ -18,7 +18,6 @@
 //   jpeg_corner_bench FILE...
 #include <algorithm>
 #include <chrono>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -30,7 +29,7 @@
 
 #include "pictures/jpeg_reader.h"
 
-#include <jpeglib.h>
+#include "jpeg_floor_decode.h"
 
 namespace {
 
@@ -46,23 +45,14 @@ long minor_faults() {
     return usage.ru_minflt;
 }
 
-struct ErrorManager {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void on_error(j_common_ptr decoder) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(decoder->err)->jump, 1);
-}
-
 // Full size and the size decoded at 1/8; false when the file is no JPEG.
 bool decode_floor(const char* path, bool decode, int* width, int* height, int* out_width, int* out_height) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
     jpeg_decompress_struct decoder{};
-    ErrorManager error;
+    FloorErrorManager error;
     decoder.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = on_error;
+    error.manager.error_exit = floor_error_exit<false>;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&decoder);
         std::fclose(file);
@@ -71,11 +61,7 @@ bool decode_floor(const char* path, bool decode, int* width, int* height, int* o
     jpeg_create_decompress(&decoder);
     jpeg_stdio_src(&decoder, file);
     jpeg_read_header(&decoder, TRUE);
-    decoder.scale_num = 1;
-    decoder.scale_denom = 8;
-    decoder.dct_method = JDCT_IFAST;
-    decoder.do_fancy_upsampling = TRUE;
-    decoder.do_block_smoothing = FALSE;
+    set_floor_parameters(&decoder);
     jpeg_start_decompress(&decoder);
     *width = int(decoder.image_width);
     *height = int(decoder.image_height);

@@ -6,28 +6,17 @@
 //
 //   jpeg_floor_bench FILE...
 #include <cstdio>
-#include <csetjmp>
 
-#include <jpeglib.h>
+#include "jpeg_floor_decode.h"
 
 namespace {
-
-struct ErrorManager {
-    jpeg_error_mgr manager;
-    std::jmp_buf jump;
-};
-
-[[noreturn]] void on_error(j_common_ptr decoder) {
-    (*decoder->err->output_message)(decoder);
-    std::longjmp(reinterpret_cast<ErrorManager*>(decoder->err)->jump, 1);
-}
 
 // 1 when the file decoded.
 int decode_at_one_eighth(std::FILE* file, unsigned long* checksum) {
     jpeg_decompress_struct decoder{};
-    ErrorManager error;
+    FloorErrorManager error;
     decoder.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = on_error;
+    error.manager.error_exit = floor_error_exit<true>;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&decoder);
         return 0;
@@ -35,11 +24,7 @@ int decode_at_one_eighth(std::FILE* file, unsigned long* checksum) {
     jpeg_create_decompress(&decoder);
     jpeg_stdio_src(&decoder, file);
     jpeg_read_header(&decoder, TRUE);
-    decoder.scale_num = 1;
-    decoder.scale_denom = 8;
-    decoder.dct_method = JDCT_IFAST;
-    decoder.do_fancy_upsampling = TRUE;
-    decoder.do_block_smoothing = FALSE;
+    set_floor_parameters(&decoder);
     jpeg_start_decompress(&decoder);
     JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
                                                   decoder.output_width * decoder.output_components, 1);

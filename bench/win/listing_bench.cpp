@@ -18,18 +18,9 @@
 #include "shell/item_id_list.h"
 #include "shell/shell_names.h"
 
-namespace {
+#include "bench_clock.h"
 
-double now_ms() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return double(counter.QuadPart) * 1000.0 / double(frequency.QuadPart);
-}
+namespace {
 
 // The least of the runs: the machine's other load only ever adds time.
 double least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }

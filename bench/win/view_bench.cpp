@@ -16,18 +16,9 @@
 #include "view/file_view.h"
 #include "view/view_scroll.h"
 
-namespace {
+#include "bench_clock.h"
 
-double now_ms() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return 1000.0 * double(counter.QuadPart) / double(frequency.QuadPart);
-}
+namespace {
 
 // Median of several runs of one measured step.
 template <typename Step>
