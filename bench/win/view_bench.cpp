@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
 
     DetachViewState(view);
     DestroyWindow(parent);
-    FreePaintResources(settings);
+    FreePaintResources();
     OleUninitialize();
     return 0;
 }

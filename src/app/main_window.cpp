@@ -6,7 +6,6 @@
 
 #include "app/frame.h"
 #include "app/resource_ids.h"
-#include "folder/ptr_list.h"
 #include "pictures/susie_host.h"
 #include "settings/settings.h"
 #include "view/cell_painting.h"
@@ -39,9 +38,10 @@ void OnCreate(HWND window, const CREATESTRUCTA* create) {
     frame.mainWindow = window;
     frame.pictureWindow = nullptr;
     BuildPaintResources(window, settings);
-    // The plug-ins of the configured folder are listed here once the host
-    // can load them; until then the list stays empty.
-    plugin_list = ptrlist_new();
+    // Every plug-in that loads is listed, then unloaded until a run needs it.
+    plugin_list = plugins_new();
+    load_plugin_list(settings.susie.Dir, plugin_list);
+    plugins_unload_all(plugin_list);
     frame.viewWindow = CreateFileView(window, frame.instance, "view");
     // The rebar and toolbar come with their own code; until then there is
     // no top bar and the view starts at the top.
@@ -59,8 +59,9 @@ void OnDestroy(HWND window) {
     PostQuitMessage(0);
     // The worker must be gone before the plug-ins it calls are unloaded.
     DetachViewState(frame.viewWindow);
-    FreePaintResources(settings);
-    plugin_list = ptrlist_free(plugin_list);
+    FreePaintResources();
+    plugins_free(plugin_list);
+    plugin_list = nullptr;
     frame.viewWindow = nullptr;
     frame.statusBar = nullptr;
     frame.topBar = nullptr;
@@ -144,6 +145,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
         return 0;
     case WM_NOTIFY:
         // Toolbar notifications come with the toolbar.
+        return 0;
+    case UM_STATUSTEXT:
+        SetStatusText(nullptr, reinterpret_cast<const char*>(lparam));
         return 0;
     case WM_CHAR:
     case WM_COMMAND:

@@ -7,19 +7,6 @@
 
 namespace {
 
-// The shell's task allocator, released when the holder goes.
-struct ShellAllocator {
-    IMalloc* allocator = nullptr;
-    ShellAllocator() {
-        if (FAILED(SHGetMalloc(&allocator))) allocator = nullptr;
-    }
-    ~ShellAllocator() {
-        if (allocator) allocator->Release();
-    }
-    ShellAllocator(const ShellAllocator&) = delete;
-    ShellAllocator& operator=(const ShellAllocator&) = delete;
-};
-
 IShellFolder* desktop_folder() {
     IShellFolder* desktop = nullptr;
     if (FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
@@ -58,8 +45,8 @@ int item_file_size(IShellFolder* folder, LPCITEMIDLIST item, WIN32_FIND_DATAA* f
 }
 
 int listing_enumerate(HWND view, FolderListing* listing) {
-    ShellAllocator shell;
-    IMalloc* allocator = shell.allocator;
+    ComRef<IMalloc> shell = shell_allocator();
+    IMalloc* allocator = shell.get();
     if (!allocator || !listing->items) return 0;
     IShellFolder* folder = listing->folder;
     IEnumIDList* enumerator = nullptr;
@@ -95,18 +82,18 @@ int listing_enumerate(HWND view, FolderListing* listing) {
 }
 
 int listing_free(FolderListing* listing) {
-    ShellAllocator shell;
-    if (!shell.allocator) return 0;
+    ComRef<IMalloc> allocator = shell_allocator();
+    if (!allocator) return 0;
     if (listing->folder) listing->folder->Release();
     listing->folder = nullptr;
-    for (PtrNode* node = listing->items; node; node = node->next) folder_item_free(shell.allocator, node);
+    for (PtrNode* node = listing->items; node; node = node->next) folder_item_free(allocator.get(), node);
     listing->items = ptrlist_free(listing->items);
     return 1;
 }
 
 int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShellFolder* desktop) {
-    ShellAllocator shell;
-    if (!shell.allocator || !listing_free(listing)) {
+    ComRef<IMalloc> allocator = shell_allocator();
+    if (!allocator || !listing_free(listing)) {
         if (desktop) desktop->Release();
         return 0;
     }
@@ -134,8 +121,8 @@ int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShe
     // Every list but the kept one goes back exactly once; in the "." case
     // the list passed in is the listing's own.
     LPITEMIDLIST old = listing->pidl;
-    if (old && old != kept) shell.allocator->Free(old);
-    if (pidl && pidl != kept && pidl != old) shell.allocator->Free(pidl);
+    if (old && old != kept) allocator->Free(old);
+    if (pidl && pidl != kept && pidl != old) allocator->Free(pidl);
     listing->pidl = kept;
 
     if (!folder) return 0;
@@ -162,8 +149,7 @@ int listing_open_name(HWND view, FolderListing* listing, const char* name) {
     if (std::strcmp(name, ".") == 0) {
         pidl = listing->pidl;
     } else if (std::strcmp(name, "..") == 0) {
-        ShellAllocator shell;
-        pidl = pidl_parent(shell.allocator, listing->pidl);
+        pidl = pidl_parent(shell_allocator().get(), listing->pidl);
     } else {
         pidl = parse_display_name(desktop, name);
     }

@@ -6,11 +6,7 @@
 
 namespace {
 
-struct SortContext {
-    int key;
-    IShellFolder* folder;
-};
-SortContext g_sort_context{0, nullptr};
+static_assert(ITEM_CAPABILITY_MASK == 0x77 && ITEM_CAPABILITIES_SPECIAL == 0x44);
 
 int compare_types(const FolderItem* a, const FolderItem* b) {
     const char* type_a = path_extension(a->file_name);
@@ -25,18 +21,14 @@ int compare_sizes(const FolderItem* a, const FolderItem* b) {
     return (size_a > size_b) - (size_a < size_b);
 }
 
-int compare_in_folder(const FolderItem* a, const FolderItem* b) {
-    if (!g_sort_context.folder) return 0;
-    const HRESULT result = g_sort_context.folder->CompareIDs(0, a->pidl, b->pidl);
+int compare_in_folder(IShellFolder* folder, const FolderItem* a, const FolderItem* b) {
+    if (!folder) return 0;
+    const HRESULT result = folder->CompareIDs(0, a->pidl, b->pidl);
     if (FAILED(result)) return 0;
     return short(result & 0xFFFF);  // the shell puts its order in the low word
 }
 
 }  // namespace
-
-ItemSortScope::ItemSortScope(int key, IShellFolder* folder) { g_sort_context = {key, folder}; }
-
-ItemSortScope::~ItemSortScope() { g_sort_context = {0, nullptr}; }
 
 int sort_key_choose(int current, int requested) {
     if (requested == 0) return current;
@@ -47,22 +39,22 @@ int sort_key_choose(int current, int requested) {
 int item_group_rank(DWORD attributes) {
     int rank = 0;
     if (attributes & SFGAO_FOLDER) rank -= 10;
-    const DWORD capabilities = attributes & 0x77;
-    if (capabilities == 0x44) {
+    const DWORD capabilities = attributes & ITEM_CAPABILITY_MASK;
+    if (capabilities == ITEM_CAPABILITIES_SPECIAL) {
         rank -= 30;
-    } else if (capabilities != 0x77) {
+    } else if (capabilities != ITEM_CAPABILITY_MASK) {
         rank -= 20;
     }
     return rank;
 }
 
-int item_compare(const FolderItem* a, const FolderItem* b) {
+int item_compare(const SortContext& context, const FolderItem* a, const FolderItem* b) {
     if (!a || !b) return -1;
     // Groups ignore the direction: specials and folders stay ahead.
     const int group = item_group_rank(a->attributes) - item_group_rank(b->attributes);
     if (group) return group;
     int result = 0;
-    switch (g_sort_context.key & ~SORT_DESCENDING_BIT) {
+    switch (context.key & ~SORT_DESCENDING_BIT) {
     case SORT_BY_TYPE:
         result = compare_types(a, b);
         break;
@@ -72,15 +64,16 @@ int item_compare(const FolderItem* a, const FolderItem* b) {
     default:
         break;
     }
-    if (result == 0) result = compare_in_folder(a, b);
-    return g_sort_context.key & SORT_DESCENDING_BIT ? -result : result;
+    if (result == 0) result = compare_in_folder(context.folder, a, b);
+    return context.key & SORT_DESCENDING_BIT ? -result : result;
 }
 
-void item_list_selection_sort(PtrNode** link) {
+void item_list_selection_sort(const SortContext& context, PtrNode** link) {
     for (PtrNode* node = *link; node; node = node->next) {
         PtrNode* smallest = node;
         for (PtrNode* candidate = node->next; candidate; candidate = candidate->next) {
-            if (item_compare(static_cast<FolderItem*>(smallest->data), static_cast<FolderItem*>(candidate->data)) > 0) {
+            if (item_compare(context, static_cast<FolderItem*>(smallest->data),
+                             static_cast<FolderItem*>(candidate->data)) > 0) {
                 smallest = candidate;
             }
         }
@@ -92,30 +85,31 @@ void item_list_selection_sort(PtrNode** link) {
     }
 }
 
-void item_list_merge_sort(PtrNode** link) {
+void item_list_merge_sort(const SortContext& context, PtrNode** link) {
     PtrNode* first = *link;
     if (!first) return;
     const int half = ptrlist_count(first) / 2;
     if (half < 2) {
-        item_list_selection_sort(link);
+        item_list_selection_sort(context, link);
         return;
     }
     PtrNode* left_end = ptrlist_at(first, half);
     PtrNode* right = left_end->next;
     left_end->next = nullptr;
     if (half > 5) {
-        item_list_merge_sort(link);
-        item_list_merge_sort(&right);
+        item_list_merge_sort(context, link);
+        item_list_merge_sort(context, &right);
     } else {
-        item_list_selection_sort(link);
-        item_list_selection_sort(&right);
+        item_list_selection_sort(context, link);
+        item_list_selection_sort(context, &right);
     }
 
     // Merge the right run into the left one; on equal items the right goes first.
     PtrNode* left = *link;
     PtrNode* placed = nullptr;
     while (right) {
-        if (left && item_compare(static_cast<FolderItem*>(left->data), static_cast<FolderItem*>(right->data)) < 0) {
+        if (left &&
+            item_compare(context, static_cast<FolderItem*>(left->data), static_cast<FolderItem*>(right->data)) < 0) {
             placed = left;
             left = left->next;
             continue;
@@ -134,6 +128,5 @@ void item_list_merge_sort(PtrNode** link) {
 
 void listing_sort_items(FolderListing* listing, int key) {
     if (!listing || !listing->items) return;
-    ItemSortScope scope(key, listing->folder);
-    item_list_merge_sort(&listing->items->next);
+    item_list_merge_sort(SortContext{key, listing->folder}, &listing->items->next);
 }

@@ -23,21 +23,25 @@ int sort_key_choose(int current, int requested);
 // order. Nothing happens without a listing or an items list.
 void listing_sort_items(FolderListing* listing, int key);
 
+// What items are compared by: the key and the folder whose own order
+// breaks ties (null: ties stay ties).
+struct SortContext {
+    int key;
+    IShellFolder* folder;
+};
+
+// The capabilities the group rank looks at, and the two telling values:
+// ordinary items have all of them, the specials only link and properties.
+constexpr DWORD ITEM_CAPABILITY_MASK =
+    SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK | SFGAO_CANRENAME | SFGAO_CANDELETE | SFGAO_HASPROPSHEET;
+constexpr DWORD ITEM_CAPABILITIES_SPECIAL = SFGAO_CANLINK | SFGAO_HASPROPSHEET;
+
 // -40 (folders with only CANLINK and HASPROPSHEET) ... 0 (ordinary files).
 int item_group_rank(DWORD attributes);
-// Negative when a belongs before b under the sort context's key; -1 when
-// either is null.
-int item_compare(const FolderItem* a, const FolderItem* b);
+// Negative when a belongs before b under the context's key; -1 when either
+// is null.
+int item_compare(const SortContext& context, const FolderItem* a, const FolderItem* b);
 // Sort the chain whose first node is held by *link (the head's next at the
 // top); *link follows when another node becomes first.
-void item_list_merge_sort(PtrNode** link);
-void item_list_selection_sort(PtrNode** link);
-
-// Sets the process-wide context item_compare reads for as long as it lives.
-class ItemSortScope {
-public:
-    ItemSortScope(int key, IShellFolder* folder);
-    ~ItemSortScope();
-    ItemSortScope(const ItemSortScope&) = delete;
-    ItemSortScope& operator=(const ItemSortScope&) = delete;
-};
+void item_list_merge_sort(const SortContext& context, PtrNode** link);
+void item_list_selection_sort(const SortContext& context, PtrNode** link);

@@ -18,6 +18,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "shell/item_id_list.h"
+
 namespace {
 
 bool same_size_and_attributes(const FolderItem* a, const FolderItem* b) {
@@ -133,12 +135,12 @@ int listing_contains(const PtrNode* items, const FolderItem* item) {
 
 int listing_refresh(HWND view, FolderListing* listing) {
     if (!listing->pidl || !listing->folder || !listing->items) return 0;
-    IMalloc* allocator = nullptr;
-    if (FAILED(SHGetMalloc(&allocator)) || !allocator) return 0;
+    ComRef<IMalloc> shell = shell_allocator();
+    IMalloc* allocator = shell.get();
+    if (!allocator) return 0;
     FolderListing scratch{listing->folder, nullptr, ptrlist_new()};  // the folder is borrowed
     if (!scratch.items || !listing_enumerate(view, &scratch)) {
         free_items(allocator, &scratch);
-        allocator->Release();
         return 0;
     }
 
@@ -180,6 +182,5 @@ int listing_refresh(HWND view, FolderListing* listing) {
     }
 
     free_items(allocator, &scratch);
-    allocator->Release();
     return changes ? 1 : 0;
 }

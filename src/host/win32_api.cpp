@@ -104,5 +104,3 @@ int GetObject(HGDIOBJ object, int size, LPVOID out) {
     }
     return 0;
 }
-
-BOOL IsDBCSLeadByte(BYTE byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }

@@ -154,10 +154,6 @@ struct LOGFONTA {
     CHAR lfFaceName[LF_FACESIZE];
 };
 
-// Double-byte text. The host has no system code page: it stands in for
-// code page 932, Korvane's target.
-BOOL IsDBCSLeadByte(BYTE byte);
-
 // Item ID lists and the COM allocator interface they come from. The host
 // build has no shell: portable code is handed an IMalloc by its caller.
 #define GMEM_DDESHARE 0x2000u

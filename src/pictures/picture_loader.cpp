@@ -10,7 +10,6 @@
 #include "pictures/png_reader.h"
 #include "pictures/resampler.h"
 #include "pictures/susie_host.h"
-#include "pictures/susie_settings.h"
 
 namespace {
 
@@ -55,13 +54,17 @@ ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height)
     return {box_width, box_height};
 }
 
-int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result) {
+int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins) {
     int factor = 1;
     PackedDib block = read_picture_file(path, box_width, box_height, &factor);
-    if (!block && susie_settings.Use == 1) {
-        block = susie_read_picture(plugin_list, path);
+#ifdef _WIN32
+    if (!block && plugins) {
+        block = susie_read_picture(plugins, path);
         factor = 1;
     }
+#else
+    (void)plugins;  // plug-ins are Windows DLLs
+#endif
     if (!block) return 0;
 
     const BITMAPINFOHEADER* header = packed_dib_header(block);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "pictures/susie_settings.h"
 #include "settings/font_text.h"
 #include "settings/ini_file.h"
 #include "shell/module_dir.h"
@@ -12,27 +11,132 @@ WINDOWPLACEMENT window_placement{};
 
 namespace {
 
-constexpr char kDefaultToolBar[] = "-1,0,8,0,2,3,0,1,0,4,5,0,9,10,0,6,0,7";
+// Where the values of the keys live while Korvane runs.
+struct SettingsTargets {
+    Settings* settings;
+    WINDOWPLACEMENT* placement;
+    char* folder_path;
+    int* special_folder;
+};
 
-// The values a first run gets (also what a save with WindowRestore 0 falls
-// back to when the file holds no placement).
-constexpr int kDefaultWindowState = 1;
-constexpr int kDefaultWindowFlags = 1;
-constexpr int kDefaultWindowEdge = CW_USEDEFAULT;
+enum class KeyKind { Number, Text, Font };
+
+enum class SaveRule {
+    Always,
+    // With WindowRestore 0 the stored value is read back and written unchanged.
+    KeepUnlessRestoring,
+    // Only with SaveFolderPos non-zero; otherwise the stored value stays.
+    OnlyWithFolderPos,
+};
+
+struct SettingKey {
+    const char* section;
+    const char* key;
+    KeyKind kind;
+    SaveRule rule;
+    int default_number;
+    const char* default_text;
+    DWORD text_size;   // buffer size the text is read with, terminator included
+    DWORD field_size;  // size of the field it is kept in
+    int (*get)(const SettingsTargets&);
+    void (*set)(const SettingsTargets&, int);
+    char* (*text)(const SettingsTargets&);
+};
+
+#define KORVANE_NUMBER(section, key, rule, fallback, lvalue)                                          \
+    SettingKey {                                                                                       \
+        section, key, KeyKind::Number, SaveRule::rule, fallback, nullptr, 0, 0,                        \
+            [](const SettingsTargets& t) { return int(lvalue); },                                      \
+            [](const SettingsTargets& t, int value) { lvalue = static_cast<decltype(lvalue)>(value); }, \
+            nullptr                                                                                    \
+    }
+#define KORVANE_TEXT(section, key, rule, fallback, size, field_size, buffer)                       \
+    SettingKey {                                                                                    \
+        section, key, KeyKind::Text, SaveRule::rule, 0, fallback, size, field_size, nullptr, nullptr, \
+            [](const SettingsTargets& t) -> char* { return buffer; }                                \
+    }
+
+// Every key of the file, in the order a first save writes them.
+const SettingKey kSettingKeys[] = {
+    KORVANE_NUMBER("color", "FileNameColor", Always, 0, t.settings->FileNameColor),
+    KORVANE_NUMBER("color", "SizeColor", Always, 8965375, t.settings->SizeColor),
+    KORVANE_NUMBER("color", "PictColor", Always, 16746598, t.settings->PictColor),
+    KORVANE_NUMBER("color", "ForcusColor", Always, 15636821, t.settings->ForcusColor),
+    KORVANE_NUMBER("size", "IconSizeX", Always, 32, t.settings->IconSizeX),
+    KORVANE_NUMBER("size", "IconSizeY", Always, 32, t.settings->IconSizeY),
+    KORVANE_NUMBER("size", "IconSpace", Always, 10, t.settings->IconSpace),
+    KORVANE_NUMBER("susie", "Use", Always, 0, t.settings->susie.Use),
+    KORVANE_TEXT("susie", "Dir", Always, "", sizeof(SusieSettings::Dir), sizeof(SusieSettings::Dir),
+                 t.settings->susie.Dir),
+    KORVANE_NUMBER("window", "WindowRestore", Always, 1, t.settings->WindowRestore),
+    KORVANE_NUMBER("window", "WindowState", KeepUnlessRestoring, 1, t.placement->showCmd),
+    KORVANE_NUMBER("window", "WindowFlags", KeepUnlessRestoring, 1, t.placement->flags),
+    KORVANE_NUMBER("window", "WindowPosX", KeepUnlessRestoring, 0, t.placement->rcNormalPosition.left),
+    KORVANE_NUMBER("window", "WindowPosY", KeepUnlessRestoring, 0, t.placement->rcNormalPosition.top),
+    KORVANE_NUMBER("window", "WindowWidth", KeepUnlessRestoring, CW_USEDEFAULT, t.placement->rcNormalPosition.right),
+    KORVANE_NUMBER("window", "WindowHeight", KeepUnlessRestoring, CW_USEDEFAULT,
+                   t.placement->rcNormalPosition.bottom),
+    SettingKey{"font", "TextLogFont", KeyKind::Font, SaveRule::Always, 0, nullptr, 0, 0, nullptr, nullptr, nullptr},
+    KORVANE_NUMBER("window", "SaveFolderPos", Always, 1, t.settings->SaveFolderPos),
+    KORVANE_TEXT("window", "Folder", OnlyWithFolderPos, "", MAX_PATH - 1, MAX_PATH, t.folder_path),
+    KORVANE_NUMBER("window", "FolderSpecial", OnlyWithFolderPos, 0, *t.special_folder),
+    KORVANE_TEXT("window", "ToolBar", Always, "-1,0,8,0,2,3,0,1,0,4,5,0,9,10,0,6,0,7",
+                 sizeof(Settings::ToolBar), sizeof(Settings::ToolBar), t.settings->ToolBar),
+    KORVANE_NUMBER("window", "CheckFolder", Always, 1, t.settings->CheckFolder),
+};
+
+#undef KORVANE_NUMBER
+#undef KORVANE_TEXT
 
 // A null file reads as a missing one: every key gives its default.
-int read_int(const char* section, const char* key, int fallback, const char* file) {
-    if (!file) return fallback;
-    return int(GetPrivateProfileIntA(section, key, fallback, file));
+int read_number(const SettingKey& key, const char* file) {
+    if (!file) return key.default_number;
+    return int(GetPrivateProfileIntA(key.section, key.key, key.default_number, file));
 }
 
-void read_text(const char* section, const char* key, const char* fallback, char* out, DWORD size,
-               const char* file) {
+void read_text(const SettingKey& key, char* out, const char* file) {
     if (!file) {
-        lstrcpynA(out, fallback, int(size));
+        lstrcpynA(out, key.default_text, int(key.text_size));
         return;
     }
-    GetPrivateProfileStringA(section, key, fallback, out, size, file);
+    GetPrivateProfileStringA(key.section, key.key, key.default_text, out, key.text_size, file);
+}
+
+void load_key(const SettingKey& key, const SettingsTargets& targets, const char* file) {
+    switch (key.kind) {
+    case KeyKind::Number:
+        key.set(targets, read_number(key, file));
+        break;
+    case KeyKind::Text:
+        read_text(key, key.text(targets), file);
+        break;
+    case KeyKind::Font:
+        if (file) ini_read_font(key.section, key.key, &targets.settings->TextLogFont, file);
+        else default_font(&targets.settings->TextLogFont);
+        break;
+    }
+}
+
+void save_key(const SettingKey& key, const SettingsTargets& targets, const char* file) {
+    const Settings& s = *targets.settings;
+    if (key.rule == SaveRule::OnlyWithFolderPos && !s.SaveFolderPos) return;
+    switch (key.kind) {
+    case KeyKind::Number: {
+        bool keep = key.rule == SaveRule::KeepUnlessRestoring && !s.WindowRestore;
+        ini_write_int(key.section, key.key, keep ? read_number(key, file) : key.get(targets), file);
+        break;
+    }
+    case KeyKind::Text: {
+        char* text = key.text(targets);
+        // Written as a string: make sure it ends inside its field.
+        text[key.field_size - 1] = '\0';
+        WritePrivateProfileStringA(key.section, key.key, text, file);
+        break;
+    }
+    case KeyKind::Font:
+        ini_write_font(key.section, key.key, &s.TextLogFont, file);
+        break;
+    }
 }
 
 }  // namespace
@@ -59,83 +163,19 @@ int settings_save(HWND main_window, const char* folder_path, int special_folder,
 }
 
 int settings_load_from(const char* ini_path, char* folder_path, int* special_folder, WINDOWPLACEMENT* placement) {
-    settings.FileNameColor = COLORREF(read_int("color", "FileNameColor", 0, ini_path));
-    settings.SizeColor = COLORREF(read_int("color", "SizeColor", 8965375, ini_path));
-    settings.PictColor = COLORREF(read_int("color", "PictColor", 16746598, ini_path));
-    settings.ForcusColor = COLORREF(read_int("color", "ForcusColor", 15636821, ini_path));
-
-    settings.IconSizeX = read_int("size", "IconSizeX", 32, ini_path);
-    settings.IconSizeY = read_int("size", "IconSizeY", 32, ini_path);
-    settings.IconSpace = read_int("size", "IconSpace", 10, ini_path);
-
-    susie_settings.Use = read_int("susie", "Use", 0, ini_path);
-    read_text("susie", "Dir", "", susie_settings.Dir, sizeof susie_settings.Dir, ini_path);
-
-    settings.WindowRestore = read_int("window", "WindowRestore", 1, ini_path);
-    placement->showCmd = UINT(read_int("window", "WindowState", kDefaultWindowState, ini_path));
-    placement->flags = UINT(read_int("window", "WindowFlags", kDefaultWindowFlags, ini_path));
-    placement->rcNormalPosition.left = read_int("window", "WindowPosX", 0, ini_path);
-    placement->rcNormalPosition.top = read_int("window", "WindowPosY", 0, ini_path);
-    placement->rcNormalPosition.right = read_int("window", "WindowWidth", kDefaultWindowEdge, ini_path);
-    placement->rcNormalPosition.bottom = read_int("window", "WindowHeight", kDefaultWindowEdge, ini_path);
-    settings.SaveFolderPos = read_int("window", "SaveFolderPos", 1, ini_path);
-    settings.CheckFolder = read_int("window", "CheckFolder", 1, ini_path);
-    read_text("window", "Folder", "", folder_path, MAX_PATH - 1, ini_path);
-    *special_folder = read_int("window", "FolderSpecial", 0, ini_path);
-    read_text("window", "ToolBar", kDefaultToolBar, settings.ToolBar, sizeof settings.ToolBar, ini_path);
-
-    if (ini_path) ini_read_font("font", "TextLogFont", &settings.TextLogFont, ini_path);
-    else default_font(&settings.TextLogFont);
+    const SettingsTargets targets{&settings, placement, folder_path, special_folder};
+    for (const SettingKey& key : kSettingKeys) load_key(key, targets, ini_path);
     return 1;
 }
 
 int settings_save_to(const char* ini_path, HWND, const char* folder_path, int special_folder,
                      const WINDOWPLACEMENT* placement) {
     // Write failures are ignored: a read-only folder only means nothing is kept.
-    // The texts are written as strings: make sure they end inside their fields.
-    settings.ToolBar[sizeof settings.ToolBar - 1] = '\0';
-    susie_settings.Dir[sizeof susie_settings.Dir - 1] = '\0';
-    ini_write_int("color", "FileNameColor", int(settings.FileNameColor), ini_path);
-    ini_write_int("color", "SizeColor", int(settings.SizeColor), ini_path);
-    ini_write_int("color", "PictColor", int(settings.PictColor), ini_path);
-    ini_write_int("color", "ForcusColor", int(settings.ForcusColor), ini_path);
-
-    ini_write_int("size", "IconSizeX", settings.IconSizeX, ini_path);
-    ini_write_int("size", "IconSizeY", settings.IconSizeY, ini_path);
-    ini_write_int("size", "IconSpace", settings.IconSpace, ini_path);
-
-    ini_write_int("susie", "Use", susie_settings.Use, ini_path);
-    WritePrivateProfileStringA("susie", "Dir", susie_settings.Dir, ini_path);
-
-    ini_write_int("window", "WindowRestore", settings.WindowRestore, ini_path);
-    int state = int(placement->showCmd);
-    int flags = int(placement->flags);
-    RECT normal = placement->rcNormalPosition;
-    if (!settings.WindowRestore) {
-        // The stored placement stays as it was: read back and written unchanged.
-        state = read_int("window", "WindowState", kDefaultWindowState, ini_path);
-        flags = read_int("window", "WindowFlags", kDefaultWindowFlags, ini_path);
-        normal.left = read_int("window", "WindowPosX", 0, ini_path);
-        normal.top = read_int("window", "WindowPosY", 0, ini_path);
-        normal.right = read_int("window", "WindowWidth", kDefaultWindowEdge, ini_path);
-        normal.bottom = read_int("window", "WindowHeight", kDefaultWindowEdge, ini_path);
-    }
-    ini_write_int("window", "WindowState", state, ini_path);
-    ini_write_int("window", "WindowFlags", flags, ini_path);
-    ini_write_int("window", "WindowPosX", int(normal.left), ini_path);
-    ini_write_int("window", "WindowPosY", int(normal.top), ini_path);
-    ini_write_int("window", "WindowWidth", int(normal.right), ini_path);
-    ini_write_int("window", "WindowHeight", int(normal.bottom), ini_path);
-
-    ini_write_font("font", "TextLogFont", &settings.TextLogFont, ini_path);
-
-    ini_write_int("window", "SaveFolderPos", settings.SaveFolderPos, ini_path);
-    if (settings.SaveFolderPos) {
-        WritePrivateProfileStringA("window", "Folder", folder_path, ini_path);
-        ini_write_int("window", "FolderSpecial", special_folder, ini_path);
-    }
-
-    WritePrivateProfileStringA("window", "ToolBar", settings.ToolBar, ini_path);
-    ini_write_int("window", "CheckFolder", settings.CheckFolder, ini_path);
+    // The save only reads the records; copies keep the table's one accessor.
+    char folder[MAX_PATH];
+    lstrcpynA(folder, folder_path ? folder_path : "", MAX_PATH);
+    WINDOWPLACEMENT place = *placement;
+    const SettingsTargets targets{&settings, &place, folder, &special_folder};
+    for (const SettingKey& key : kSettingKeys) save_key(key, targets, ini_path);
     return 1;
 }

@@ -1,34 +1,31 @@
 // The process-wide Settings record and its INI file, Korvane.ini beside the
 // executable: loaded once before the main window exists, saved once when it
-// is destroyed. The two Susie settings live beside it in susie_settings
-// (pictures/susie_settings.h); the settings load fills them too.
+// is destroyed. Plain loaded-and-saved data; what painting makes from it
+// belongs to the painting code.
 #pragma once
 
 #include <windows.h>
-#include <commctrl.h>
+
+// Section "susie": the plug-in folder and whether plug-ins are asked at all.
+struct SusieSettings {
+    char Dir[259];  // plug-in folder, absolute or relative to Korvane's folder
+    int Use;        // exactly 1: pictures no built-in reader takes go to the plug-ins
+};
 
 struct Settings {
     LOGFONTA TextLogFont;  // caption font
     int IconSizeX;         // box a thumbnail is fitted into, and a cell's picture area
     int IconSizeY;
     int IconSpace;  // pixels between cells
-    HIMAGELIST systemImageList;  // the shell's; fetched on first use, never stored
-    COLORREF ForcusColor;        // focus and selection marks
+    COLORREF ForcusColor;  // focus and selection marks
     COLORREF FileNameColor;
     COLORREF SizeColor;
     COLORREF PictColor;
-    // Paint resources, made from the fields above by the cell painting,
-    // which owns them; never stored.
-    HBITMAP cellBitmap;
-    HFONT cellFont;
-    HBRUSH backgroundBrush;
-    HBRUSH focusBrush;
-    HPEN framePen;
-    int drawHighlighted;
     char ToolBar[511];  // toolbar layout as a comma list
     int WindowRestore;  // non-zero: the window placement is written back at exit
     int SaveFolderPos;  // non-zero: the folder shown at exit is written back
     int CheckFolder;    // non-zero: the folder watcher watches the shown folder
+    SusieSettings susie;
 };
 
 extern Settings settings;

@@ -8,6 +8,8 @@
 #include "host/win32_api.h"
 #ifdef _WIN32
 #include <shlobj.h>
+
+#include "shell/scoped_win32.h"
 #endif
 
 // 0 for null, else 2 plus every element's byte count.
@@ -29,6 +31,8 @@ LPITEMIDLIST pidl_parent(IMalloc* allocator, LPCITEMIDLIST list);
 LPITEMIDLIST pidl_concat_with(IMalloc* allocator, LPCITEMIDLIST a, LPCITEMIDLIST b);
 
 #ifdef _WIN32
+// The shell's task allocator (SHGetMalloc); empty when the shell refuses it.
+ComRef<IMalloc> shell_allocator();
 // A zero-filled block from the shell's task allocator; null on failure.
 void* shell_alloc_zeroed(SIZE_T bytes);
 // Gives a block (a list, a wide name) back to the shell's task allocator;

@@ -13,7 +13,7 @@ const char* last_single_byte(const char* text, char wanted) {
     if (!text) return nullptr;
     const char* found = nullptr;
     for (const char* at = text; *at; ++at) {
-        if (IsDBCSLeadByte(BYTE(*at))) {
+        if (sjis_is_lead(BYTE(*at))) {
             if (!at[1]) break;
             ++at;
         } else if (*at == wanted) {

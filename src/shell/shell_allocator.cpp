@@ -1,32 +1,29 @@
-// The two ID-list pieces that reach the shell's own task allocator.
+// The shell's task allocator, reached in one place.
 #include "shell/item_id_list.h"
 
 #include <cstring>
 
+ComRef<IMalloc> shell_allocator() {
+    ComRef<IMalloc> allocator;
+    if (FAILED(SHGetMalloc(allocator.put()))) allocator.reset();
+    return allocator;
+}
+
 void* shell_alloc_zeroed(SIZE_T bytes) {
-    IMalloc* allocator = nullptr;
-    if (FAILED(SHGetMalloc(&allocator)) || !allocator) return nullptr;
+    ComRef<IMalloc> allocator = shell_allocator();
+    if (!allocator) return nullptr;
     void* block = allocator->Alloc(bytes);
     if (block) std::memset(block, 0, bytes);
-    allocator->Release();
     return block;
 }
 
 void shell_free(void* block) {
     if (!block) return;
-    IMalloc* allocator = nullptr;
-    if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator) {
-        allocator->Free(block);
-        allocator->Release();
-    } else {
-        CoTaskMemFree(block);  // the same allocator, reached without the shell
-    }
+    if (ComRef<IMalloc> allocator = shell_allocator()) allocator->Free(block);
+    else CoTaskMemFree(block);  // the same allocator, reached without the shell
 }
 
 LPITEMIDLIST pidl_concat(LPCITEMIDLIST a, LPCITEMIDLIST b) {
-    IMalloc* allocator = nullptr;
-    if (FAILED(SHGetMalloc(&allocator)) || !allocator) return nullptr;
-    LPITEMIDLIST joined = pidl_concat_with(allocator, a, b);
-    allocator->Release();
-    return joined;
+    ComRef<IMalloc> allocator = shell_allocator();
+    return allocator ? pidl_concat_with(allocator.get(), a, b) : nullptr;
 }

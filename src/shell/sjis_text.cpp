@@ -1,6 +1,6 @@
 #include "shell/sjis_text.h"
 
-int sjis_is_lead(BYTE byte) { return (byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
+int sjis_is_lead(BYTE byte) { return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC); }
 
 BYTE ascii_lower(BYTE byte) { return byte >= 'A' && byte <= 'Z' ? BYTE(byte - 'A' + 'a') : byte; }
 

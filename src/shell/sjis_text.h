@@ -3,7 +3,8 @@
 
 #include "host/win32_api.h"
 
-// 1 for the lead bytes 0x80-0x9F and 0xE0-0xFC.
+// 1 for the lead bytes of code page 932, 0x81-0x9F and 0xE0-0xFC (what the
+// system's IsDBCSLeadByte says there). 0x80 is a character of its own.
 int sjis_is_lead(BYTE byte);
 // 'A'-'Z' to 'a'-'z'; every other byte unchanged.
 BYTE ascii_lower(BYTE byte);

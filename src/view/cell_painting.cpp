@@ -1,19 +1,20 @@
 #include "view/cell_painting.h"
 
-#include <commctrl.h>
 #include <shlwapi.h>
 
 #include <cstdlib>
 #include <cstring>
 
 #include "folder/folder_listing.h"
+#include "folder/paint_lock.h"
+#include "folder/thumbnail_worker.h"
 #include "shell/item_id_list.h"
+#include "shell/scoped_win32.h"
 #include "shell/shell_names.h"
 #include "view/cell_text.h"
-#include "view/file_view.h"
-#include "view/paint_lock.h"
-#include "view/thumbnail_worker_stub.h"
 #include "view/view_scroll.h"
+
+PaintResources paintResources{};
 
 namespace {
 
@@ -21,35 +22,30 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 int font_height(const Settings& s) { return std::abs(s.TextLogFont.lfHeight); }
 
-template <typename Handle>
-void delete_object(Handle& handle) {
-    if (handle) DeleteObject(handle);
-    handle = nullptr;
-}
-
 }  // namespace
 
-void BuildPaintResources(HWND window, Settings& s) {
+void BuildPaintResources(HWND window, const Settings& s) {
     CellSize cell{};
     if (!ComputeCellSize(s, &cell)) return;
     PaintLock lock;
-    FreePaintResources(s);
-    HDC dc = GetDC(window);
-    s.cellBitmap = CreateCompatibleBitmap(dc, cell.width, cell.height);
-    s.framePen = CreatePen(PS_SOLID, 0, kWhite);
-    s.backgroundBrush = CreateSolidBrush(kWhite);
-    s.focusBrush = CreateSolidBrush(s.ForcusColor);
-    s.cellFont = CreateFontIndirectA(&s.TextLogFont);
-    ReleaseDC(window, dc);
+    FreePaintResources();
+    PaintResources& paint = paintResources;
+    WindowDC dc(window);
+    paint.cellBitmap = CreateCompatibleBitmap(dc.get(), cell.width, cell.height);
+    paint.framePen = CreatePen(PS_SOLID, 0, kWhite);
+    paint.backgroundBrush = CreateSolidBrush(kWhite);
+    paint.focusBrush = CreateSolidBrush(s.ForcusColor);
+    paint.cellFont = CreateFontIndirectA(&s.TextLogFont);
 }
 
-void FreePaintResources(Settings& s) {
+void FreePaintResources() {
     PaintLock lock;
-    delete_object(s.cellBitmap);
-    delete_object(s.framePen);
-    delete_object(s.backgroundBrush);
-    delete_object(s.focusBrush);
-    delete_object(s.cellFont);
+    PaintResources& paint = paintResources;
+    delete_gdi_object(paint.cellBitmap);
+    delete_gdi_object(paint.framePen);
+    delete_gdi_object(paint.backgroundBrush);
+    delete_gdi_object(paint.focusBrush);
+    delete_gdi_object(paint.cellFont);
 }
 
 void PaintView(HWND view) {
@@ -100,28 +96,22 @@ void PaintView(HWND view) {
 void PaintCell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item) {
     if (!item) return;
     PaintLock lock;
-    if (!settings.cellBitmap) return;
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ previous = SelectObject(memory, settings.cellBitmap);
-    settings.drawHighlighted = item == state->currentItem || item == state->dropHoverItem;
+    PaintResources& paint = paintResources;
+    if (!paint.cellBitmap) return;
+    MemoryDC memory(dc);
+    SelectedObject cellBitmap(memory.get(), paint.cellBitmap);
+    int highlighted = item == state->currentItem || item == state->dropHoverItem;
     RECT cell{0, 0, width, height};
-    DrawCell(memory, cell, settings, item, state->listing ? state->listing->pidl : nullptr);
-    BitBlt(dc, x, y, width, height, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
+    DrawCell(memory.get(), cell, settings, paint, item, state->listing ? state->listing->pidl : nullptr, highlighted);
+    BitBlt(dc, x, y, width, height, memory.get(), 0, 0, SRCCOPY);
 }
 
-void DrawCell(HDC dc, const RECT& cell, Settings& s, FolderItem* item, LPCITEMIDLIST folderPidl) {
-    HGDIOBJ oldPen = SelectObject(dc, s.framePen);
-    HGDIOBJ oldFont = SelectObject(dc, s.cellFont);
-    HGDIOBJ oldBrush;
-    if (s.drawHighlighted) {
-        oldBrush = SelectObject(dc, s.focusBrush);
-        SetBkColor(dc, s.ForcusColor);
-    } else {
-        oldBrush = SelectObject(dc, s.backgroundBrush);
-        SetBkColor(dc, kWhite);
-    }
+void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item,
+              LPCITEMIDLIST folderPidl, int highlighted) {
+    SelectedObject pen(dc, paint.framePen);
+    SelectedObject font(dc, paint.cellFont);
+    SelectedObject brush(dc, highlighted ? paint.focusBrush : paint.backgroundBrush);
+    SetBkColor(dc, highlighted ? s.ForcusColor : kWhite);
     // The white outline falls outside the cell; only the fill shows.
     Rectangle(dc, cell.left - 1, cell.top - 1, cell.right + 2, cell.bottom + 2);
 
@@ -135,7 +125,7 @@ void DrawCell(HDC dc, const RECT& cell, Settings& s, FolderItem* item, LPCITEMID
     PathCompactPathA(dc, text, UINT(s.IconSizeX));
     DrawBoxText(dc, left, top, s.IconSizeX, text, s.FileNameColor, 0);
 
-    DrawCellPicture(dc, left, top + f, s, item, folderPidl);
+    DrawCellPicture(dc, left, top + f, s, paint, item, folderPidl, highlighted);
 
     char line[kCellTextSize];
     FormatSizeText(item->size_high, item->size_low, line);
@@ -144,9 +134,6 @@ void DrawCell(HDC dc, const RECT& cell, Settings& s, FolderItem* item, LPCITEMID
         FormatDimensionsText(item->pict_width, item->pict_height, line);
         DrawBoxText(dc, left, top + 2 * f + s.IconSizeY, s.IconSizeX, line, s.PictColor, DT_RIGHT);
     }
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldPen);
 }
 
 void DrawBoxText(HDC dc, int x, int y, int side, const char* text, COLORREF colour, UINT format) {
@@ -155,21 +142,22 @@ void DrawBoxText(HDC dc, int x, int y, int side, const char* text, COLORREF colo
     DrawTextA(dc, text, -1, &box, format);
 }
 
-void DrawCellPicture(HDC dc, int x, int y, Settings& s, FolderItem* item, LPCITEMIDLIST folderPidl) {
+void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item,
+                     LPCITEMIDLIST folderPidl, int highlighted) {
     if (item->thumbnail) {
         BlitCentered(dc, x, y, s.IconSizeX, s.IconSizeY, item->thumbnail);
         return;
     }
-    if (!s.systemImageList) {
+    if (!paint.systemImageList) {
         // The large-icon list; its handle is the call's result.
         LPITEMIDLIST absolute = pidl_concat(folderPidl, item->pidl);
         if (absolute) {
             SHFILEINFOA info{};
-            s.systemImageList = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
+            paint.systemImageList = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
                 reinterpret_cast<LPCSTR>(absolute), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_PIDL));
             shell_free(absolute);
         }
-        if (!s.systemImageList) return;
+        if (!paint.systemImageList) return;
     }
     if (item->icon_index == -1)
         item->icon_index = shell_icon_index(folderPidl, item->pidl, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
@@ -179,8 +167,8 @@ void DrawCellPicture(HDC dc, int x, int y, Settings& s, FolderItem* item, LPCITE
     if (item->attributes & SFGAO_SHARE) overlay |= 1;
     UINT style = ILD_TRANSPARENT | INDEXTOOVERLAYMASK(overlay);
     if (item->attributes & SFGAO_GHOSTED) style |= ILD_BLEND25;
-    if (s.drawHighlighted) style |= ILD_BLEND50;
-    ImageList_Draw(s.systemImageList, item->icon_index, dc, x, y, style);
+    if (highlighted) style |= ILD_BLEND50;
+    ImageList_Draw(paint.systemImageList, item->icon_index, dc, x, y, style);
 }
 
 void BlitCentered(HDC dc, int x, int y, int boxWidth, int boxHeight, HBITMAP bitmap) {
@@ -193,11 +181,9 @@ void BlitCentered(HDC dc, int x, int y, int boxWidth, int boxHeight, HBITMAP bit
         width = info.bmWidth;
         height = info.bmHeight;
     }
-    HDC memory = CreateCompatibleDC(dc);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(dc, x, y, width, height, memory, 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
+    MemoryDC memory(dc);
+    SelectedObject selected(memory.get(), bitmap);
+    BitBlt(dc, x, y, width, height, memory.get(), 0, 0, SRCCOPY);
 }
 
 void RepaintItem(HWND view, int index) {
@@ -213,8 +199,9 @@ void RepaintItem(HWND view, int index) {
     PtrNode* node = ptrlist_at(state->listing->items, index);
     if (!node || !node->data) return;
     thumbs_set_idle(1);
-    HDC dc = GetDC(view);
-    PaintCell(dc, x, y, grid.cellWidth, grid.cellHeight, state, static_cast<FolderItem*>(node->data));
-    ReleaseDC(view, dc);
+    {
+        WindowDC dc(view);
+        PaintCell(dc.get(), x, y, grid.cellWidth, grid.cellHeight, state, static_cast<FolderItem*>(node->data));
+    }
     thumbs_set_idle(0);
 }

@@ -4,26 +4,44 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <commctrl.h>
 
 #include "settings/settings.h"
 #include "view/view_state.h"
 
+// What painting makes from the settings, owned by the painting code. The
+// cell bitmap is shared by every painter and guarded by the paint lock.
+struct PaintResources {
+    HIMAGELIST systemImageList;  // the shell's; fetched on first use, never destroyed
+    HBITMAP cellBitmap;
+    HFONT cellFont;
+    HBRUSH backgroundBrush;
+    HBRUSH focusBrush;
+    HPEN framePen;
+};
+
+extern PaintResources paintResources;
+
 // (Re)makes the cell bitmap (compatible with window's DC), the white frame
-// pen, the two brushes and the caption font; nothing when the cell size is
-// refused.
-void BuildPaintResources(HWND window, Settings& s);
+// pen, the two brushes and the caption font from s; nothing when the cell
+// size is refused.
+void BuildPaintResources(HWND window, const Settings& s);
 // Deletes those five objects that exist; the system image list stays.
-void FreePaintResources(Settings& s);
+void FreePaintResources();
 
 // WM_PAINT: only the cells that meet the update rectangle.
 void PaintView(HWND view);
 // Composes the cell of item and copies it to (x, y) of dc.
 void PaintCell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item);
-// Repaints the cell of the item with the 1-based index at once.
+// Repaints the cell of the item with the 1-based index at once, from any
+// thread.
 void RepaintItem(HWND view, int index);
 
-void DrawCell(HDC dc, const RECT& cell, Settings& s, FolderItem* item, LPCITEMIDLIST folderPidl);
-void DrawCellPicture(HDC dc, int x, int y, Settings& s, FolderItem* item, LPCITEMIDLIST folderPidl);
+// highlighted: the item is the current one or under a drag.
+void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item,
+              LPCITEMIDLIST folderPidl, int highlighted);
+void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item,
+                     LPCITEMIDLIST folderPidl, int highlighted);
 // Copies bitmap into the box at (x, y): centred when it fits, else its
 // top-left box-sized part.
 void BlitCentered(HDC dc, int x, int y, int boxWidth, int boxHeight, HBITMAP bitmap);

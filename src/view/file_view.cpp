@@ -3,17 +3,17 @@
 #include <cstring>
 
 #include "folder/folder_listing.h"
+#include "folder/folder_watcher.h"
+#include "folder/item_sort.h"
+#include "pictures/susie_host.h"
 #include "settings/settings.h"
 #include "shell/item_id_list.h"
 #include "shell/path_text.h"
+#include "transfer/view_drag_drop.h"
 #include "view/cell_painting.h"
-#include "view/folder_watcher_stub.h"
-#include "view/thumbnail_worker_stub.h"
 #include "view/view_commands.h"
-#include "view/view_drag_drop_stub.h"
 #include "view/view_input.h"
 #include "view/view_scroll.h"
-#include "view/listing_sort.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void OnTimer(HWND view, UINT_PTR id) {
     if (!state) return;
     switch (id) {
     case TIMER_THUMBNAILS:
-        thumbs_restart_at(view, FirstVisibleIndex(view));
+        thumbs_restart_at(view, FirstVisibleIndex(view), ThumbSourceOf(view));
         break;
     case TIMER_AUTOSCROLL_UP:
         OnVScroll(view, SB_LINEUP);
@@ -134,8 +134,17 @@ HWND CreateFileView(HWND parent, HINSTANCE instance, const char* className) {
                            parent, reinterpret_cast<HMENU>(INT_PTR(kFileViewId)), instance, nullptr);
 }
 
-ViewState* view_state_of(HWND view) {
-    return reinterpret_cast<ViewState*>(GetWindowLongPtrA(view, GWLP_USERDATA));
+ThumbRunSource ThumbSourceOf(HWND view) {
+    ThumbRunSource source{};
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing) return source;
+    source.items = state->listing->items;
+    source.folder_path = state->folderPath;
+    source.box_width = settings.IconSizeX;
+    source.box_height = settings.IconSizeY;
+    source.plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
+    source.repaint_item = RepaintItem;
+    return source;
 }
 
 void AttachViewState(HWND view, ViewState* state) {
@@ -147,7 +156,7 @@ void AttachViewState(HWND view, ViewState* state) {
     state->listing = listing;
     state->dropHoverItem = nullptr;
     state->pressX = state->pressY = -1;
-    state->sortKey = 2;
+    state->sortKey = SORT_BY_NAME;
     SetWindowLongPtrA(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
     RegisterViewDropTarget(view);
     if (state->specialFolder == -1) {
@@ -242,12 +251,12 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
         SetWindowTextA(parent, title);
         UpdateScrollRange(view, 0, 0);
         EnsureVisible(view, indexToShow, ROW_TO_TOP);
-        thumbs_start_all(view);
+        thumbs_start_all(view, ThumbSourceOf(view));
     }
     ReleaseCapture();
     SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
     RegisterViewDropTarget(view);
-    if (settings.CheckFolder) watch_start(view, state->folderPath);
+    if (settings.CheckFolder) watch_start(view, state->folderPath, UM_FOLDERCHANGED);
 }
 
 void OnFolderChanged(HWND view) {
@@ -282,8 +291,8 @@ void OnFolderChanged(HWND view) {
         }
         if (state->dropHoverItem && ptrlist_index_of(items, state->dropHoverItem) < 0)
             state->dropHoverItem = nullptr;
-        thumbs_start(view, FirstVisibleIndex(view));
+        thumbs_start(view, FirstVisibleIndex(view), ThumbSourceOf(view));
     } else if (wasRunning) {
-        thumbs_start(view, FirstVisibleIndex(view));
+        thumbs_start(view, FirstVisibleIndex(view), ThumbSourceOf(view));
     }
 }

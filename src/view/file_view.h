@@ -3,14 +3,12 @@
 // every handler that finds none does nothing.
 #pragma once
 
+#include "folder/thumbnail_worker.h"
 #include "view/view_state.h"
 
 // Registers the "view" class and creates the view, sized 0 until the
 // parent's WM_SIZE places it.
 HWND CreateFileView(HWND parent, HINSTANCE instance, const char* className);
-
-// The state in the view's user data, or null.
-ViewState* view_state_of(HWND view);
 
 // Detaches any state, then (for a non-null state) gives it a new empty
 // listing, stores it and opens the start folder from its start fields.
@@ -22,6 +20,9 @@ void DetachViewState(HWND view);
 
 // Replaces the shown folder.
 void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode);
+
+// What a thumbnail run over the view's items needs, taken now.
+ThumbRunSource ThumbSourceOf(HWND view);
 
 // UM_FOLDERCHANGED: climbs to the nearest existing parent when the shown
 // folder is gone, else merges the folder's present contents.

@@ -7,16 +7,15 @@
 #include <cstdio>
 
 #include "folder/folder_listing.h"
+#include "folder/item_sort.h"
 #include "shell/module_dir.h"
 #include "shell/shell_actions.h"
 #include "view/cell_painting.h"
 #include "view/command_ids.h"
 #include "view/file_view.h"
 #include "view/grid_layout.h"
-#include "view/thumbnail_worker_stub.h"
 #include "view/view_input.h"
 #include "view/view_scroll.h"
-#include "view/listing_sort.h"
 
 int fitDelta = 0;
 
@@ -30,7 +29,7 @@ void Sort(HWND view, int key) {
     listing_sort(view, key);
     // The current item keeps its place in the list and is not scrolled to.
     InvalidateRect(view, nullptr, FALSE);
-    if (wasRunning) thumbs_start(view, FirstVisibleIndex(view));
+    if (wasRunning) thumbs_start(view, FirstVisibleIndex(view), ThumbSourceOf(view));
 }
 
 void FitToggle(HWND view) {
@@ -58,6 +57,13 @@ void Help(HWND view) {
 
 }  // namespace
 
+void listing_sort(HWND view, int key) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing || !state->listing->items) return;
+    state->sortKey = sort_key_choose(state->sortKey, key);
+    listing_sort_items(state->listing, state->sortKey);
+}
+
 void StepIconSize(HWND view, int delta) {
     if (delta == 0 || !view_state_of(view)) return;
     std::int64_t width = std::int64_t(settings.IconSizeX) + delta;
@@ -68,7 +74,7 @@ void StepIconSize(HWND view, int delta) {
         if (width > client.right || height > client.bottom) return;
     } else {
         int iconWidth = 0, iconHeight = 0;
-        if (!ImageList_GetIconSize(settings.systemImageList, &iconWidth, &iconHeight)) return;
+        if (!ImageList_GetIconSize(paintResources.systemImageList, &iconWidth, &iconHeight)) return;
         if (width < iconWidth || height < iconHeight) return;
     }
     // Whatever the INI held, a step never makes a box the grid refuses.
@@ -89,8 +95,8 @@ void SetIconSize(HWND view, int width, int height) {
         current = ptrlist_index_of(state->listing->items, state->currentItem);
     EnsureVisible(view, current < 0 ? 0 : current, ROW_TO_TOP);
     // Every thumbnail is made again for the new box.
-    thumbs_start_all(view);
-    thumbs_restart_at(view, FirstVisibleIndex(view));
+    thumbs_start_all(view, ThumbSourceOf(view));
+    thumbs_restart_at(view, FirstVisibleIndex(view), ThumbSourceOf(view));
 }
 
 void OnCommand(HWND view, int id) {
@@ -114,13 +120,13 @@ void OnCommand(HWND view, int id) {
         break;
     case IDM_SORT_NAME:
     case IDM_SORT_BUTTON:
-        Sort(view, 2);
+        Sort(view, SORT_BY_NAME);
         break;
     case IDM_SORT_TYPE:
-        Sort(view, 8);
+        Sort(view, SORT_BY_TYPE);
         break;
     case IDM_SORT_SIZE:
-        Sort(view, 16);
+        Sort(view, SORT_BY_SIZE);
         break;
     case IDM_ICON_LARGER:
         StepIconSize(view, 16);

@@ -7,6 +7,11 @@
 // Carries out command id; an unknown id does nothing.
 void OnCommand(HWND view, int id);
 
+// Chooses the view's sort key from key (0 keeps it, the key in use again
+// reverses the order, any other becomes the key, ascending) and sorts the
+// items with it. Nothing when the view has no state, listing or items.
+void listing_sort(HWND view, int key);
+
 // Grows or shrinks the box by delta on both sides, within the client area
 // and down to the system icon size; a refused step changes nothing.
 void StepIconSize(HWND view, int delta);

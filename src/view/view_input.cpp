@@ -4,16 +4,15 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/frame.h"
 #include "folder/folder_listing.h"
 #include "shell/shell_actions.h"
 #include "shell/shell_names.h"
 #include "shell/shortcut.h"
+#include "transfer/view_drag_drop.h"
 #include "view/cell_painting.h"
 #include "view/cell_text.h"
 #include "view/file_view.h"
 #include "view/type_to_find.h"
-#include "view/view_drag_drop_stub.h"
 #include "view/view_scroll.h"
 
 namespace {
@@ -56,6 +55,11 @@ FolderItem* find_by_prefix(const ViewState* state, const char* prefix) {
 
 long clock_ms() { return long(std::clock() * 1000.0 / CLOCKS_PER_SEC); }
 
+// The parent shows the line wherever it keeps its status.
+void show_status(HWND view, const char* text) {
+    SendMessageA(GetParent(view), UM_STATUSTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
 }  // namespace
 
 void SetCurrentItem(HWND view, FolderItem* item) {
@@ -73,7 +77,7 @@ void ShowItemStatus(HWND view) {
     if (!state) return;
     const FolderItem* item = state->currentItem;
     if (!item) {
-        SetStatusText(nullptr, "");
+        show_status(view, "");
         return;
     }
     char size[kCellTextSize], dimensions[kCellTextSize];
@@ -81,7 +85,7 @@ void ShowItemStatus(HWND view) {
     FormatDimensionsText(item->pict_width, item->pict_height, dimensions);
     char text[MAX_PATH + 2 * kCellTextSize + 2];
     std::snprintf(text, sizeof text, "%s %s %s", item->name, size, dimensions);
-    SetStatusText(nullptr, text);
+    show_status(view, text);
 }
 
 void OpenItem(HWND view, FolderItem* item) {

@@ -13,7 +13,7 @@ struct ViewState {
     FolderItem* currentItem;     // the one focused and selected item, or null
     FolderItem* dropHoverItem;   // the item under a drag over the view, or null
     FolderListing* listing;      // the shown folder; non-null while attached
-    int sortKey;                 // 2 name, 8 type, 16 size; bit 0 descending
+    int sortKey;                 // SORT_BY_NAME, _TYPE or _SIZE, with SORT_DESCENDING_BIT
     int specialFolder;           // CSIDL the folder was opened as, else -1
     int autoScrollArmed;         // an auto-scroll timer is pending during a drag
     int rightDrag;               // the last drag over the view had the right button down
@@ -28,7 +28,14 @@ enum ViewMessage : UINT {
     UM_DROPTEXT = WM_APP + 103,
     UM_DROPFILES = WM_APP + 104,
     UM_FOLDERCHANGED = WM_APP + 200,
+    // Sent by the view to its parent: lParam is the status text to show.
+    UM_STATUSTEXT = WM_APP + 300,
 };
+
+// The state in the view's user data, or null.
+inline ViewState* view_state_of(HWND view) {
+    return reinterpret_cast<ViewState*>(GetWindowLongPtrA(view, GWLP_USERDATA));
+}
 
 enum OpenMode {
     OPEN_BY_PATH = 0,  // a path or parsable name, or ".." for the parent

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "pictures/picture_loader.h"
-#include "pictures/susie_settings.h"
 #include "jpeg_encoder.h"
 #include "png_encoder.h"
 
@@ -153,18 +152,14 @@ TEST(MakeThumbnail, NothingReadableLeavesTheResultAlone) {
     std::string cmyk = dir.file("cmyk.jpg");
     ASSERT_TRUE(write_file_bytes(cmyk, flat_jpeg(32, 32, 1, 2, 3, JCS_CMYK)));
     std::string missing = dir.file("missing.png");
-    for (int use : {0, 1}) {  // with no plug-in list, Susie reads nothing either
-        susie_settings.Use = use;
-        for (const std::string& path : {text, cmyk, missing}) {
-            SCOPED_TRACE(path);
-            ThumbnailResult result{7, 8, nullptr};
-            EXPECT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 0);
-            EXPECT_EQ(result.width, 7);
-            EXPECT_EQ(result.height, 8);
-            EXPECT_EQ(result.bitmap, nullptr);
-        }
+    for (const std::string& path : {text, cmyk, missing}) {
+        SCOPED_TRACE(path);
+        ThumbnailResult result{7, 8, nullptr};
+        EXPECT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 0);
+        EXPECT_EQ(result.width, 7);
+        EXPECT_EQ(result.height, 8);
+        EXPECT_EQ(result.bitmap, nullptr);
     }
-    susie_settings.Use = 0;
 }
 
 TEST(ReadPictureFile, ReductionFactorComesFromTheJpegReaderOnly) {

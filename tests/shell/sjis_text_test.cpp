@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-TEST(SjisText, LeadBytes) {
+TEST(SjisText, LeadBytesAreThoseOfCodePage932) {
     for (int byte = 0; byte < 256; ++byte) {
-        const bool lead = (byte >= 0x80 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+        const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
         EXPECT_EQ(sjis_is_lead(BYTE(byte)), lead ? 1 : 0) << byte;
     }
 }

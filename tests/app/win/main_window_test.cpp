@@ -167,7 +167,7 @@ TEST_F(MainWindow, DestroyingPostsQuitWithExitCodeZero) {
         }
     EXPECT_TRUE(quit);
     EXPECT_EQ(frame.viewWindow, nullptr);
-    EXPECT_EQ(settings.cellBitmap, nullptr);
+    EXPECT_EQ(paintResources.cellBitmap, nullptr);
 }
 
 }  // namespace

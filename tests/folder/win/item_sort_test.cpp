@@ -71,10 +71,7 @@ std::vector<FolderItem*> items_in(const PtrNode* head) {
 
 std::vector<FolderItem*> sorted(const std::vector<FolderItem*>& items, int key, IShellFolder* folder) {
     PtrNode* head = list_of(items);
-    {
-        ItemSortScope scope(key, folder);
-        item_list_merge_sort(&head->next);
-    }
+    item_list_merge_sort(SortContext{key, folder}, &head->next);
     std::vector<FolderItem*> result = items_in(head);
     ptrlist_free(head);
     return result;
@@ -148,9 +145,9 @@ TEST(ItemSort, TypesComeFromTheFileName) {
     // Outside the file system there is no file name and so no type.
     FolderItem* virtual_item = built.add("", kFile, 0, 0);
     std::strcpy(virtual_item->name, "Thing.bmp");
-    ItemSortScope scope(SORT_BY_TYPE, nullptr);
-    EXPECT_EQ(item_compare(virtual_item, none), 0);
-    EXPECT_LT(item_compare(virtual_item, dot), 0);
+    const SortContext by_type{SORT_BY_TYPE, nullptr};
+    EXPECT_EQ(item_compare(by_type, virtual_item, none), 0);
+    EXPECT_LT(item_compare(by_type, virtual_item, dot), 0);
 }
 
 TEST(ItemSort, SizesAreUnsigned64Bit) {
@@ -184,18 +181,12 @@ TEST(ItemSort, FolderOrderIsTheLowWordOfCompareIDs) {
     };
     for (const Case& c : cases) {
         folder.compare = [&](PCUIDLIST_RELATIVE, PCUIDLIST_RELATIVE) { return c.result; };
-        {
-            ItemSortScope scope(SORT_BY_NAME, &folder);
-            EXPECT_EQ(sign(item_compare(a, b)), c.sign) << std::hex << c.result;
-        }
-        {
-            ItemSortScope scope(SORT_BY_NAME | SORT_DESCENDING_BIT, &folder);
-            EXPECT_EQ(sign(item_compare(a, b)), -c.sign) << std::hex << c.result;
-        }
+        EXPECT_EQ(sign(item_compare({SORT_BY_NAME, &folder}, a, b)), c.sign) << std::hex << c.result;
+        EXPECT_EQ(sign(item_compare({SORT_BY_NAME | SORT_DESCENDING_BIT, &folder}, a, b)), -c.sign)
+            << std::hex << c.result;
     }
-    ItemSortScope scope(SORT_BY_NAME, &folder);
-    EXPECT_EQ(item_compare(nullptr, b), -1);
-    EXPECT_EQ(item_compare(a, nullptr), -1);
+    EXPECT_EQ(item_compare({SORT_BY_NAME, &folder}, nullptr, b), -1);
+    EXPECT_EQ(item_compare({SORT_BY_NAME, &folder}, a, nullptr), -1);
 }
 
 TEST(ItemSort, EqualItemsFollowTheSelectionAndMergeRules) {
@@ -217,32 +208,32 @@ TEST(ItemSort, EqualItemsFollowTheSelectionAndMergeRules) {
 namespace {
 
 // The sorting rules again, on an array.
-void model_selection_sort(std::vector<FolderItem*>& items) {
+void model_selection_sort(const SortContext& context, std::vector<FolderItem*>& items) {
     for (size_t i = 0; i < items.size(); ++i) {
         size_t smallest = i;
         for (size_t c = i + 1; c < items.size(); ++c) {
-            if (item_compare(items[smallest], items[c]) > 0) smallest = c;
+            if (item_compare(context, items[smallest], items[c]) > 0) smallest = c;
         }
         std::swap(items[i], items[smallest]);
     }
 }
 
-void model_merge_sort(std::vector<FolderItem*>& items) {
+void model_merge_sort(const SortContext& context, std::vector<FolderItem*>& items) {
     const size_t half = (items.size() - 1) / 2;
-    if (half < 2) return model_selection_sort(items);
+    if (half < 2) return model_selection_sort(context, items);
     std::vector<FolderItem*> left(items.begin(), items.begin() + half + 1);
     std::vector<FolderItem*> right(items.begin() + half + 1, items.end());
     if (half > 5) {
-        model_merge_sort(left);
-        model_merge_sort(right);
+        model_merge_sort(context, left);
+        model_merge_sort(context, right);
     } else {
-        model_selection_sort(left);
-        model_selection_sort(right);
+        model_selection_sort(context, left);
+        model_selection_sort(context, right);
     }
     items.clear();
     size_t l = 0;
     for (FolderItem* r : right) {
-        while (l < left.size() && item_compare(left[l], r) < 0) items.push_back(left[l++]);
+        while (l < left.size() && item_compare(context, left[l], r) < 0) items.push_back(left[l++]);
         items.push_back(r);
     }
     items.insert(items.end(), left.begin() + l, left.end());
@@ -266,35 +257,30 @@ TEST(ItemSort, RandomListsOfEveryLengthComeOutOrdered) {
             IShellFolder* order = trial % 2 ? static_cast<IShellFolder*>(&folder) : nullptr;
             const int key = trial % 4 < 2 ? SORT_BY_SIZE : SORT_BY_SIZE | SORT_DESCENDING_BIT;
 
+            const SortContext context{key, order};
             PtrNode* head = list_of(items);
-            ItemSortScope scope(key, order);
-            item_list_merge_sort(&head->next);
+            item_list_merge_sort(context, &head->next);
             const std::vector<FolderItem*> result = items_in(head);
             ptrlist_free(head);
 
             ASSERT_EQ(result.size(), items.size());
             EXPECT_TRUE(std::is_permutation(result.begin(), result.end(), items.begin()));
             for (size_t i = 1; i < result.size(); ++i) {
-                EXPECT_LE(item_compare(result[i - 1], result[i]), 0) << "length " << length << " at " << i;
+                EXPECT_LE(item_compare(context, result[i - 1], result[i]), 0) << "length " << length << " at " << i;
             }
             std::vector<FolderItem*> expected = items;
-            model_merge_sort(expected);
+            model_merge_sort(context, expected);
             EXPECT_EQ(result, expected) << "length " << length << " trial " << trial;
         }
     }
 }
 
-TEST(ItemSort, ContextLastsForOneSortOnly) {
+TEST(ItemSort, DifferentSizesNeverAskTheFolder) {
     Items built;
     OrderedFolder folder;
     FolderItem* small = built.add("s", kFile, 1, 2);
     FolderItem* large = built.add("l", kFile, 2, 1);
-    {
-        ItemSortScope scope(SORT_BY_SIZE, &folder);
-        EXPECT_LT(item_compare(small, large), 0);
-    }
-    // No key and no folder once the sort is over.
-    EXPECT_EQ(item_compare(small, large), 0);
+    EXPECT_LT(item_compare({SORT_BY_SIZE, &folder}, small, large), 0);
     EXPECT_EQ(folder.compare_calls, 0);
 }
 

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "pictures/susie_settings.h"
 #include "settings/font_text.h"
 #include "support/test_support.h"
 
@@ -30,7 +29,6 @@ class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
         settings = Settings{};
-        susie_settings = SusieSettings{};
         ini_ = dir_.file("Korvane.ini");
     }
 
@@ -77,8 +75,8 @@ TEST_F(SettingsFile, MissingFileGivesEveryDefault) {
     EXPECT_EQ(settings.IconSizeX, 32);
     EXPECT_EQ(settings.IconSizeY, 32);
     EXPECT_EQ(settings.IconSpace, 10);
-    EXPECT_EQ(susie_settings.Use, 0);
-    EXPECT_STREQ(susie_settings.Dir, "");
+    EXPECT_EQ(settings.susie.Use, 0);
+    EXPECT_STREQ(settings.susie.Dir, "");
     EXPECT_EQ(settings.WindowRestore, 1);
     EXPECT_EQ(settings.SaveFolderPos, 1);
     EXPECT_EQ(settings.CheckFolder, 1);
@@ -106,8 +104,8 @@ TEST_F(SettingsFile, FirstSaveWritesSectionsAndKeysInOrder) {
     load();
     settings.IconSizeX = 128;
     settings.IconSizeY = 64;
-    std::strcpy(susie_settings.Dir, "plugins");
-    susie_settings.Use = 1;
+    std::strcpy(settings.susie.Dir, "plugins");
+    settings.susie.Use = 1;
     // The folder is the shown one, given by the caller: 写真 in code page 932.
     save("C:\\\x8e\xca\x90\x5e", -1, placement_of(3, 2, 10, 20, 810, 620));
     const std::string expected = std::string() +
@@ -153,8 +151,8 @@ TEST_F(SettingsFile, SavedValuesLoadBack) {
     settings.SaveFolderPos = 2;
     settings.CheckFolder = 0;
     std::strcpy(settings.ToolBar, "-1,3,\"x,y\"");
-    std::strcpy(susie_settings.Dir, "C:\\\x95\x5c\\spi");  // 表 ends in a backslash byte
-    susie_settings.Use = -1;
+    std::strcpy(settings.susie.Dir, "C:\\\x95\x5c\\spi");  // 表 ends in a backslash byte
+    settings.susie.Use = -1;
     LOGFONTA font{};
     font.lfHeight = INT_MIN;
     font.lfWeight = 700;
@@ -164,10 +162,10 @@ TEST_F(SettingsFile, SavedValuesLoadBack) {
     settings.TextLogFont = font;
     save("D:\\pictures", 5, placement_of(2, 0, -32000, -32000, INT_MIN, INT_MAX));
     const Settings saved = settings;
-    const SusieSettings saved_susie = susie_settings;
+    const SusieSettings saved_susie = settings.susie;
 
     settings = Settings{};
-    susie_settings = SusieSettings{};
+    settings.susie = SusieSettings{};
     const Loaded loaded = load();
     EXPECT_EQ(settings.FileNameColor, saved.FileNameColor);
     EXPECT_EQ(settings.SizeColor, saved.SizeColor);
@@ -181,8 +179,8 @@ TEST_F(SettingsFile, SavedValuesLoadBack) {
     EXPECT_EQ(settings.CheckFolder, saved.CheckFolder);
     EXPECT_STREQ(settings.ToolBar, saved.ToolBar);
     EXPECT_EQ(std::memcmp(&settings.TextLogFont, &saved.TextLogFont, sizeof(LOGFONTA)), 0);
-    EXPECT_STREQ(susie_settings.Dir, saved_susie.Dir);
-    EXPECT_EQ(susie_settings.Use, saved_susie.Use);
+    EXPECT_STREQ(settings.susie.Dir, saved_susie.Dir);
+    EXPECT_EQ(settings.susie.Use, saved_susie.Use);
     EXPECT_STREQ(loaded.folder_path, "D:\\pictures");
     EXPECT_EQ(loaded.special_folder, 5);
     EXPECT_EQ(loaded.placement.showCmd, 2u);
@@ -261,8 +259,8 @@ TEST_F(SettingsFile, OddValuesAreTakenAsTheyCome) {
     EXPECT_EQ(settings.IconSizeX, INT_MIN);
     EXPECT_EQ(settings.IconSizeY, INT_MAX);
     EXPECT_EQ(settings.IconSpace, -10);
-    EXPECT_EQ(susie_settings.Use, 7);
-    EXPECT_EQ(std::string(susie_settings.Dir), std::string(258, 'L'));
+    EXPECT_EQ(settings.susie.Use, 7);
+    EXPECT_EQ(std::string(settings.susie.Dir), std::string(258, 'L'));
     EXPECT_EQ(std::string(loaded.folder_path), std::string(258, 'L'));
     EXPECT_EQ(std::string(settings.ToolBar), std::string(510, 'L'));
     EXPECT_EQ(loaded.special_folder, -1000);
@@ -282,7 +280,7 @@ TEST_F(SettingsFile, NonTextFileLoadsWithoutHarm) {
     load();
     EXPECT_EQ(settings.IconSizeX, 48);
     EXPECT_LT(std::strlen(settings.ToolBar), sizeof settings.ToolBar);
-    EXPECT_LT(std::strlen(susie_settings.Dir), sizeof susie_settings.Dir);
+    EXPECT_LT(std::strlen(settings.susie.Dir), sizeof settings.susie.Dir);
 }
 
 TEST_F(SettingsFile, UnwritablePlaceSavesNothingAndSucceeds) {

@@ -151,9 +151,9 @@ TEST_F(CellPainting, WithoutAThumbnailTheShellIconSitsAtTheBoxCorner) {
     Canvas canvas(cell.width, cell.height);
     paint(canvas);
     EXPECT_NE(subject->icon_index, -1);
-    ASSERT_NE(settings.systemImageList, nullptr);
+    ASSERT_NE(paintResources.systemImageList, nullptr);
     int w = 0, h = 0;
-    ImageList_GetIconSize(settings.systemImageList, &w, &h);
+    ImageList_GetIconSize(paintResources.systemImageList, &w, &h);
     EXPECT_TRUE(canvas.drawn(5, 20, 5 + w, 20 + h, kWhite));
     // Nothing of it outside its own size.
     EXPECT_FALSE(canvas.drawn(5 + w, 20, 133, 148, kWhite));

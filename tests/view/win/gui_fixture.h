@@ -17,6 +17,7 @@
 #include "folder/folder_listing.h"
 #include "settings/settings.h"
 #include "support/test_support.h"
+#include "view/cell_painting.h"
 #include "view/file_view.h"
 #include "view/view_scroll.h"
 

@@ -70,9 +70,9 @@ TEST_F(ViewCommands, SmallerIconsStopAtTheSystemIconSize) {
     make_files(3);
     start();
     pump(main);  // paints: the system image list is fetched
-    ASSERT_NE(settings.systemImageList, nullptr);
+    ASSERT_NE(paintResources.systemImageList, nullptr);
     int w = 0, h = 0;
-    ImageList_GetIconSize(settings.systemImageList, &w, &h);
+    ImageList_GetIconSize(paintResources.systemImageList, &w, &h);
     SendMessageA(main, WM_COMMAND, IDM_ICON_64, 0);
     command(IDM_ICON_SMALLER);
     EXPECT_EQ(settings.IconSizeX, 48);
@@ -81,12 +81,12 @@ TEST_F(ViewCommands, SmallerIconsStopAtTheSystemIconSize) {
     command(IDM_ICON_SMALLER);
     EXPECT_GE(settings.IconSizeX, w);
     // Before any cell needed an icon there is no lower limit to read: refused.
-    HIMAGELIST list = settings.systemImageList;
-    settings.systemImageList = nullptr;
+    HIMAGELIST list = paintResources.systemImageList;
+    paintResources.systemImageList = nullptr;
     command(IDM_ICON_64);
     command(IDM_ICON_SMALLER);
     EXPECT_EQ(settings.IconSizeX, 64);
-    settings.systemImageList = list;
+    paintResources.systemImageList = list;
 }
 
 TEST_F(ViewCommands, FitToggleTwiceReturnsAndNeedsAWideEnoughWindow) {

@@ -5,7 +5,7 @@
 #include <shlobj.h>
 
 #include "view/command_ids.h"
-#include "view/view_drag_drop_stub.h"
+#include "transfer/view_drag_drop.h"
 #include "view/view_input.h"
 
 namespace {

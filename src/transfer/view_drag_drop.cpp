@@ -1,4 +1,4 @@
-#include "view/view_drag_drop_stub.h"
+#include "transfer/view_drag_drop.h"
 
 int view_drag_starts = 0;
 

@@ -1,4 +1,4 @@
-#include "view/paint_lock.h"
+#include "folder/paint_lock.h"
 
 #include <windows.h>
 

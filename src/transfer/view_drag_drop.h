@@ -1,6 +1,6 @@
-// Drag and drop with the view, as the view uses it. Until drag and drop
-// exists the drop target is not registered and a drag that would start out
-// of the view is only counted.
+// Drag and drop with the file view. Until the OLE objects exist the view is
+// not registered as a drop target and a drag that would start out of the
+// view is only counted.
 #pragma once
 
 #include <windows.h>

@@ -1,3 +1,0 @@
-#include "pictures/susie_settings.h"
-
-SusieSettings susie_settings{};
