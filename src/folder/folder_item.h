@@ -22,6 +22,10 @@ struct FolderItem {
     // file system. The display name lacks the extension when the shell hides
     // known ones, so every path on disk and the type are built from this.
     char file_name[MAX_PATH];
+    // The box the stored thumbnail result was made for; 0 until one is
+    // stored, and again when the thumbnail is given up to stay in budget.
+    int thumbnail_box_width;
+    int thumbnail_box_height;
 };
 
 // SFGAO_CANCOPY | CANMOVE | CANLINK | CANRENAME | CANDELETE | HASPROPSHEET |

@@ -1,11 +1,18 @@
 // The folder watcher: one thread at a time waits for entries created,
-// deleted or renamed in the shown folder and tells the view with a message.
-// Until it exists these do nothing; changes on disk show after a refresh.
+// deleted, renamed or changed in size directly in the shown folder and
+// tells a window with a message it sends, so the window's refresh runs
+// while the watcher waits.
 #pragma once
 
 #include <windows.h>
 
-// Watches folder_path and sends message (both parameters 0) to window on
-// every change, unless a watcher runs already.
+// Watches folder_path and sends message (both parameters 0) to window after
+// every change, at most once per refresh and half a second. Nothing while a
+// watch runs already (even for another path), and for a path that cannot be
+// watched (empty: outside the file system).
 void watch_start(HWND window, const char* folder_path, UINT message);
+// Ends the watch. It does not wait: a watcher inside its send ends as soon
+// as the window has handled that last message.
 void watch_stop();
+// Watcher threads that have not ended yet (tests).
+int watch_threads_alive();

@@ -1,13 +1,267 @@
 #include "folder/thumbnail_worker.h"
 
-void thumbs_stop() {}
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
-int thumbs_start(HWND, int, const ThumbRunSource&) { return 1; }
+#include "folder/paint_lock.h"
+#include "pictures/susie_host.h"
+#include "shell/path_text.h"
+
+namespace {
+
+struct ThumbWorkerState {
+    HWND view_window;
+    std::atomic<int> stop;
+    int start_position;
+    HANDLE thread;
+    // Set by the worker when its walk ended, run through or stopped; a run
+    // that ended early leaves it clear, so it counts as running until stopped.
+    std::atomic<int> finished;
+    // The last run gave thumbnails up to stay in budget.
+    std::atomic<int> gave_up;
+    // The run's inputs, copied from the source when it starts.
+    PtrNode* items;
+    char folder_path[MAX_PATH];
+    int box_width;
+    int box_height;
+    PluginList* plugins;
+    void (*repaint_item)(HWND view, int index);
+};
+
+ThumbWorkerState worker{};
+ThumbBudget budget = kDefaultThumbBudget;
+
+std::size_t bitmap_bytes(HBITMAP bitmap) {
+    BITMAP info{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof info, &info)) return 0;
+    return std::size_t(info.bmWidthBytes) * std::size_t(info.bmHeight);
+}
+
+// The thumbnails the shown items hold, and the room they take.
+struct BudgetUse {
+    int thumbnails = 0;
+    std::size_t bytes = 0;
+    bool fits(std::size_t more, const ThumbBudget& limit) const {
+        return thumbnails + 1 <= limit.max_thumbnails && bytes + more <= limit.max_bytes;
+    }
+};
+
+BudgetUse count_thumbnails(PtrNode* items) {
+    BudgetUse use;
+    for (PtrNode* node = items; node; node = node->next) {
+        auto* item = static_cast<FolderItem*>(node->data);
+        if (item && item->thumbnail) {
+            ++use.thumbnails;
+            use.bytes += bitmap_bytes(item->thumbnail);
+        }
+    }
+    return use;
+}
+
+// Deletes the thumbnails of the items farther from the visible position than
+// the new one, farthest first, until the new one fits with an eighth of the
+// budget to spare. 1 when it fits then.
+int make_room(ThumbWorkerState& w, BudgetUse& use, std::size_t more, int position, int visible) {
+    const int distance = std::abs(position - visible);
+    std::vector<std::pair<int, int>> farther;  // distance, position
+    int index = 0;
+    for (PtrNode* node = w.items; node; node = node->next, ++index) {
+        auto* item = static_cast<FolderItem*>(node->data);
+        int d = std::abs(index - visible);
+        if (item && item->thumbnail && d > distance) farther.emplace_back(d, index);
+    }
+    std::sort(farther.begin(), farther.end(), std::greater<>());
+    const ThumbBudget roomy{budget.max_thumbnails - budget.max_thumbnails / 8,
+                            budget.max_bytes - budget.max_bytes / 8};
+    for (const auto& [d, index_of_far] : farther) {
+        if (use.fits(more, roomy)) break;
+        auto* item = static_cast<FolderItem*>(ptrlist_at(w.items, index_of_far)->data);
+        {
+            PaintLock lock;
+            use.bytes -= std::min(use.bytes, bitmap_bytes(item->thumbnail));
+            --use.thumbnails;
+            DeleteObject(item->thumbnail);
+            item->thumbnail = nullptr;
+            // Made again when it is shown; its dimensions stay known.
+            item->thumbnail_box_width = item->thumbnail_box_height = 0;
+        }
+        if (w.repaint_item) w.repaint_item(w.view_window, index_of_far);
+        w.gave_up = 1;
+    }
+    return use.fits(more, budget);
+}
+
+// Puts a result into the item at position of the view's list (which does
+// not change while a run goes on) and repaints its cell.
+void thumbs_store(ThumbWorkerState& w, FolderItem* item, int position, const ThumbnailResult& result) {
+    {
+        PaintLock lock;
+        if (item->thumbnail) DeleteObject(item->thumbnail);
+        item->pict_width = result.width;
+        item->pict_height = result.height;
+        item->thumbnail = result.bitmap;
+        item->thumbnail_box_width = w.box_width;
+        item->thumbnail_box_height = w.box_height;
+    }
+    if (w.repaint_item) w.repaint_item(w.view_window, position);
+}
+
+bool passed_over(const FolderItem* item, const ThumbWorkerState& w) {
+    if (!item || !item->name[0] || !item->file_name[0]) return true;
+    if (item->attributes & SFGAO_LINK) return true;  // shortcuts get no thumbnail
+    if (item->size_high == 0 && item->size_low == 0) return true;  // folders and empty files
+    // A result made for this box is not made again.
+    return item->thumbnail_box_width == w.box_width && item->thumbnail_box_height == w.box_height;
+}
+
+DWORD WINAPI thumbs_thread(void* parameter) {
+    ThumbWorkerState& w = *static_cast<ThumbWorkerState*>(parameter);
+    if (!w.items || !w.folder_path[0]) return 0;  // no list, or no file-system path
+    char folder[MAX_PATH];
+    lstrcpynA(folder, w.folder_path, MAX_PATH);
+    if (!path_add_backslash(folder)) return 0;
+
+    PtrNode* work = thumbs_build_worklist(w.items, w.start_position, w.stop);
+    if (!work || w.stop) {
+        ptrlist_free(work);
+        return 0;
+    }
+    plugins_load_all(w.plugins);
+
+    const int count = ptrlist_count(w.items);
+    PtrNode* first = w.start_position >= 0 ? ptrlist_at(w.items, w.start_position) : nullptr;
+    int position = first ? w.start_position : 0;
+    const int visible = std::max(position, 1);
+    BudgetUse use = count_thumbnails(w.items);
+    w.gave_up = 0;
+
+    for (PtrNode* node = work->next; node && !w.stop; node = node->next) {
+        auto* item = static_cast<FolderItem*>(node->data);
+        const int here = position;
+        position = position == count ? 0 : position + 1;
+        if (passed_over(item, w)) continue;
+        char path[MAX_PATH];
+        if (std::strlen(folder) + std::strlen(item->file_name) >= MAX_PATH) continue;
+        lstrcpynA(path, folder, MAX_PATH);
+        std::strcat(path, item->file_name);
+
+        ThumbnailResult result{};
+        if (!make_thumbnail(path, w.box_width, w.box_height, &result, w.plugins)) continue;
+        if (w.stop) {
+            if (result.bitmap) DeleteObject(result.bitmap);
+            break;
+        }
+        // The old thumbnail goes when the new one is stored: count without it.
+        const std::size_t bytes = bitmap_bytes(result.bitmap);
+        BudgetUse without_old = use;
+        if (item->thumbnail) {
+            without_old.bytes -= std::min(use.bytes, bitmap_bytes(item->thumbnail));
+            --without_old.thumbnails;
+        }
+        if (result.bitmap && !without_old.fits(bytes, budget) && !make_room(w, without_old, bytes, here, visible)) {
+            // Farther from the view than everything kept: the bitmap is left
+            // for later, the dimensions are known now.
+            DeleteObject(result.bitmap);
+            {
+                PaintLock lock;
+                item->pict_width = result.width;
+                item->pict_height = result.height;
+            }
+            w.gave_up = 1;
+            continue;
+        }
+        thumbs_store(w, item, here, result);
+        use = without_old;
+        if (result.bitmap) {
+            ++use.thumbnails;
+            use.bytes += bytes;
+        }
+    }
+
+    ptrlist_free(work);
+    plugins_unload_all(w.plugins);
+    w.finished = 1;
+    return 0;
+}
+
+// A worker whose walk has ended is forgotten here, on the GUI thread.
+void reap_finished() {
+    if (worker.thread && worker.finished) {
+        WaitForSingleObject(worker.thread, INFINITE);
+        CloseHandle(worker.thread);
+        worker.thread = nullptr;
+    }
+}
+
+}  // namespace
+
+PtrNode* thumbs_build_worklist(PtrNode* items, int start_position, const std::atomic<int>& stop) {
+    PtrNode* work = ptrlist_new();
+    if (!work || !items) return work;
+    PtrNode* tail = work;
+    PtrNode* start = start_position >= 0 ? ptrlist_at(items, start_position) : nullptr;
+    for (PtrNode* node = start; node; node = node->next) {
+        if (stop) return work;
+        PtrNode* appended = ptrlist_append(tail, node->data);
+        if (!appended) return work;
+        tail = appended;
+    }
+    for (PtrNode* node = items; node && node != start; node = node->next) {
+        if (stop) return work;
+        PtrNode* appended = ptrlist_append(tail, node->data);
+        if (!appended) return work;
+        tail = appended;
+    }
+    return work;
+}
+
+void thumbs_stop() {
+    if (!worker.thread) return;
+    worker.stop = 1;
+    WaitForSingleObject(worker.thread, INFINITE);
+    CloseHandle(worker.thread);
+    worker.thread = nullptr;
+}
+
+int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
+    reap_finished();
+    if (worker.thread) return 0;
+    worker.stop = 0;
+    worker.finished = 0;
+    worker.view_window = view;
+    worker.start_position = start_position;
+    worker.items = source.items;
+    lstrcpynA(worker.folder_path, source.folder_path ? source.folder_path : "", MAX_PATH);
+    worker.box_width = source.box_width;
+    worker.box_height = source.box_height;
+    worker.plugins = source.plugins;
+    worker.repaint_item = source.repaint_item;
+    HANDLE thread = CreateThread(nullptr, 0, thumbs_thread, &worker, CREATE_SUSPENDED, nullptr);
+    if (!thread) return 0;
+    worker.thread = thread;
+    SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
+    ResumeThread(thread);
+    return 1;
+}
 
 int thumbs_start_all(HWND view, const ThumbRunSource& source) { return thumbs_start(view, -1, source); }
 
-int thumbs_restart_at(HWND, int, const ThumbRunSource&) { return 0; }
+int thumbs_restart_at(HWND view, int start_position, const ThumbRunSource& source) {
+    reap_finished();
+    if (start_position > 0 && !worker.thread && !worker.gave_up) return 0;
+    thumbs_stop();
+    return thumbs_start(view, start_position, source);
+}
 
-void thumbs_set_idle(int) {}
+void thumbs_set_idle(int idle) {
+    HANDLE thread = worker.thread;
+    if (thread && !worker.finished)
+        SetThreadPriority(thread, idle ? THREAD_PRIORITY_IDLE : THREAD_PRIORITY_BELOW_NORMAL);
+}
 
-int thumbs_running() { return 0; }
+int thumbs_running() { return worker.thread && !worker.finished; }
+
+void thumbs_set_budget(const ThumbBudget& limit) { budget = limit; }

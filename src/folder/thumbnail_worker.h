@@ -1,13 +1,17 @@
 // The thumbnail worker: one thread at a time makes the thumbnails of the
 // shown items, from a given position on and wrapping to the start, stores
 // each in its item and has its cell repainted. The GUI thread stops it
-// before anything that changes or frees the items. Until it exists these do
-// nothing and every item shows its shell icon.
+// before anything that changes or frees the items.
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstddef>
+
+#include "folder/folder_item.h"
 #include "folder/ptr_list.h"
+#include "pictures/picture_loader.h"
 
 struct PluginList;
 
@@ -15,22 +19,42 @@ struct PluginList;
 // that the worker reads nothing the GUI thread may change meanwhile.
 struct ThumbRunSource {
     PtrNode* items;           // head of the view's FolderItem list; null: nothing to do
-    const char* folder_path;  // the folder's file-system path; empty: no thumbnails
+    const char* folder_path;  // the folder's file-system path; null or empty: no thumbnails
     int box_width;
     int box_height;
     PluginList* plugins;  // asked for pictures no built-in reader takes; null: none
-    void (*repaint_item)(HWND view, int index);  // paints one cell from the worker's thread
+    void (*repaint_item)(HWND view, int index);  // paints one cell, from the worker's thread
 };
 
-// Sets the stop flag and waits for a running worker.
+// Sets the stop flag and waits for a running worker (also one that ended
+// early), then forgets it.
 void thumbs_stop();
-// Starts a worker at list position start_position (-1: the whole list)
-// unless one runs; 0 when one did.
+// Starts a worker at list position start_position (-1: the whole list from
+// the start) unless one runs; 0 when one did.
 int thumbs_start(HWND view, int start_position, const ThumbRunSource& source);
 int thumbs_start_all(HWND view, const ThumbRunSource& source);
-// Restarts a running worker at start_position; nothing once it has finished.
+// Restarts a running worker at start_position. Once a run has finished it
+// does nothing, unless that run gave thumbnails up to stay in budget; a
+// position of 0 or less always starts a new run.
 int thumbs_restart_at(HWND view, int start_position, const ThumbRunSource& source);
 // Idle priority for a running worker while a cell is painted.
 void thumbs_set_idle(int idle);
-// 1 while a worker runs.
+// 1 while a worker runs (or ended early and was not stopped yet).
 int thumbs_running();
+
+// The items in the order a run started at start_position visits them: that
+// position to the end, then from the head (whose null element is included)
+// up to the position. -1 or a position past the end: the whole list from
+// the head. Checks stop before each append and returns what it has then.
+PtrNode* thumbs_build_worklist(PtrNode* items, int start_position, const std::atomic<int>& stop);
+
+// Thumbnails kept for the shown folder at most: every one is a GDI object
+// and a block of pixels, and the process has 10,000 of the former by
+// default and, in 32 bits, 2 GB of address space for both.
+struct ThumbBudget {
+    int max_thumbnails;
+    std::size_t max_bytes;
+};
+inline constexpr ThumbBudget kDefaultThumbBudget{6000, std::size_t(256) << 20};
+// Replaces the budget (benchmarks and tests); GUI thread, no worker running.
+void thumbs_set_budget(const ThumbBudget& budget);

@@ -1,0 +1,220 @@
+// The thumbnail worker on real pictures, driven directly: the order it
+// visits the items in, what it passes over, when a run is made again, and
+// the budget.
+#include "folder/thumbnail_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "support/bmp_file.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Cells the worker had repainted, in order; it calls from its own thread.
+std::mutex repainted_lock;
+std::vector<int> repainted;
+
+void record_repaint(HWND, int index) {
+    std::lock_guard guard(repainted_lock);
+    repainted.push_back(index);
+}
+
+std::vector<int> take_repainted() {
+    std::lock_guard guard(repainted_lock);
+    return std::exchange(repainted, {});
+}
+
+// A list of items over files of a temporary folder, as a listing makes it.
+class WorkerTest : public ::testing::Test {
+protected:
+    TempDir folder;
+    PtrNode* items = ptrlist_new();
+    std::vector<FolderItem*> records;
+
+    ~WorkerTest() override {
+        thumbs_stop();
+        thumbs_set_budget(kDefaultThumbBudget);
+        for (FolderItem* item : records) {
+            if (item->thumbnail) DeleteObject(item->thumbnail);
+            delete item;
+        }
+        ptrlist_free(items);
+        take_repainted();
+    }
+
+    FolderItem* add(const std::string& name, const Bytes& bytes, DWORD attributes = SFGAO_FILESYSTEM) {
+        EXPECT_TRUE(write_file_bytes(folder.file(name), bytes));
+        auto* item = new FolderItem{};
+        std::snprintf(item->name, sizeof item->name, "%s", name.c_str());
+        std::snprintf(item->file_name, sizeof item->file_name, "%s", name.c_str());
+        item->attributes = attributes;
+        item->size_low = DWORD(bytes.size());
+        item->icon_index = -1;
+        ptrlist_append(ptrlist_last(items), item);
+        records.push_back(item);
+        return item;
+    }
+    void add_pictures(int count) {
+        for (int i = 1; i <= count; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "p%d.bmp", i);
+            add(name, solid_bmp(40 + i, 20, 10, 20, 30));
+        }
+    }
+
+    ThumbRunSource source(int box = 32, const char* path = nullptr) {
+        return ThumbRunSource{items, path ? path : folder.path().c_str(), box, box, nullptr, record_repaint};
+    }
+
+    // Waits for the run to end by itself.
+    void wait_for_run() {
+        for (int i = 0; i < 1000 && thumbs_running(); ++i) Sleep(10);
+        ASSERT_FALSE(thumbs_running());
+    }
+};
+
+std::vector<void*> elements(PtrNode* list) {
+    std::vector<void*> out;
+    for (PtrNode* node = list->next; node; node = node->next) out.push_back(node->data);
+    return out;
+}
+
+}  // namespace
+
+TEST(ThumbWorklist, WrapsFromThePositionThroughTheHead) {
+    int values[8];
+    PtrNode* items = ptrlist_new();
+    for (int& value : values) ptrlist_append(ptrlist_last(items), &value);
+    std::atomic<int> stop{0};
+    struct Case {
+        int start;
+        std::vector<void*> expected;
+    } cases[] = {
+        {5, {&values[4], &values[5], &values[6], &values[7], nullptr, &values[0], &values[1], &values[2], &values[3]}},
+        {1, {&values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6], &values[7], nullptr}},
+        {-1, {nullptr, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6], &values[7]}},
+        // Past the end: the whole list from the head.
+        {9, {nullptr, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6], &values[7]}},
+    };
+    for (const Case& c : cases) {
+        PtrNode* work = thumbs_build_worklist(items, c.start, stop);
+        EXPECT_EQ(elements(work), c.expected) << c.start;
+        ptrlist_free(work);
+    }
+    stop = 1;
+    PtrNode* work = thumbs_build_worklist(items, 5, stop);
+    EXPECT_TRUE(elements(work).empty());
+    ptrlist_free(work);
+    ptrlist_free(items);
+}
+
+TEST_F(WorkerTest, StartAtFiveOfEightDecodesFiveToEightThenOneToFour) {
+    add_pictures(8);
+    ASSERT_TRUE(thumbs_start(nullptr, 5, source()));
+    wait_for_run();
+    EXPECT_EQ(take_repainted(), (std::vector<int>{5, 6, 7, 8, 1, 2, 3, 4}));
+    for (FolderItem* item : records) {
+        ASSERT_NE(item->thumbnail, nullptr) << item->name;
+        BITMAP bitmap{};
+        GetObjectA(item->thumbnail, sizeof bitmap, &bitmap);
+        EXPECT_EQ(bitmap.bmWidth, 32) << item->name;  // wider than high: the width is the box
+        EXPECT_EQ(item->pict_height, 20);
+    }
+}
+
+TEST_F(WorkerTest, OnlyFilesThatArePicturesReachTheLoader) {
+    FolderItem* picture = add("a.bmp", solid_bmp(10, 10, 1, 2, 3));
+    FolderItem* folder_item = add("sub", {}, SFGAO_FOLDER | SFGAO_FILESYSTEM);
+    FolderItem* empty = add("empty.bmp", {});
+    FolderItem* shortcut = add("a.lnk", solid_bmp(10, 10, 1, 2, 3), SFGAO_LINK | SFGAO_FILESYSTEM);
+    FolderItem* text = add("notes.txt", {'h', 'i'});
+    FolderItem* virtual_item = add("b.bmp", solid_bmp(10, 10, 1, 2, 3));
+    virtual_item->file_name[0] = '\0';  // no name on disk
+    // The display name lacks the extension; the name on disk is what is opened.
+    FolderItem* hidden_extension = add("c.bmp", solid_bmp(12, 10, 1, 2, 3));
+    std::strcpy(hidden_extension->name, "c");
+    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    wait_for_run();
+    EXPECT_NE(picture->thumbnail, nullptr);
+    EXPECT_NE(hidden_extension->thumbnail, nullptr);
+    for (FolderItem* item : {folder_item, empty, shortcut, text, virtual_item}) {
+        EXPECT_EQ(item->thumbnail, nullptr) << item->name;
+        EXPECT_EQ(item->pict_width, 0) << item->name;
+    }
+    EXPECT_EQ(take_repainted(), (std::vector<int>{1, 7}));
+}
+
+TEST_F(WorkerTest, FinishedRunIsMadeAgainOnlyForANewBox) {
+    add_pictures(4);
+    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    wait_for_run();
+    EXPECT_EQ(take_repainted().size(), 4u);
+    // Scrolling after the run: nothing.
+    EXPECT_EQ(thumbs_restart_at(nullptr, 3, source()), 0);
+    EXPECT_FALSE(thumbs_running());
+    // Reopening with the same box: every thumbnail is already made for it.
+    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    wait_for_run();
+    EXPECT_TRUE(take_repainted().empty());
+    // A new box: everything again, the old bitmaps replaced.
+    HBITMAP old = records[0]->thumbnail;
+    ASSERT_TRUE(thumbs_start_all(nullptr, source(16)));
+    wait_for_run();
+    EXPECT_EQ(take_repainted().size(), 4u);
+    EXPECT_NE(records[0]->thumbnail, old);
+    BITMAP bitmap{};
+    EXPECT_EQ(GetObjectA(old, sizeof bitmap, &bitmap), 0);  // deleted
+    EXPECT_NE(GetObjectA(records[0]->thumbnail, sizeof bitmap, &bitmap), 0);
+    EXPECT_EQ(bitmap.bmWidth, 16);
+}
+
+TEST_F(WorkerTest, FolderWithoutPathGetsNothingAndCountsAsRunningUntilStopped) {
+    add_pictures(2);
+    ASSERT_TRUE(thumbs_start_all(nullptr, source(32, "")));
+    Sleep(100);
+    EXPECT_TRUE(thumbs_running());
+    EXPECT_EQ(thumbs_start_all(nullptr, source()), 0);  // a run is still on record
+    thumbs_stop();
+    EXPECT_FALSE(thumbs_running());
+    EXPECT_TRUE(take_repainted().empty());
+    EXPECT_EQ(records[0]->thumbnail, nullptr);
+}
+
+TEST_F(WorkerTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {
+    add("big.bmp", solid_bmp(3000, 2000, 5, 6, 7));
+    add_pictures(3);
+    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    thumbs_stop();
+    EXPECT_FALSE(thumbs_running());
+    // Whatever was made before the stop is stored and repainted; nothing else.
+    const std::vector<int> cells = take_repainted();
+    for (int position = 1; position <= 4; ++position) {
+        bool painted = std::find(cells.begin(), cells.end(), position) != cells.end();
+        EXPECT_EQ(records[position - 1]->thumbnail != nullptr, painted) << position;
+    }
+}
+
+TEST_F(WorkerTest, BudgetKeepsTheThumbnailsNearestTheView) {
+    add_pictures(8);
+    thumbs_set_budget({3, std::size_t(1) << 30});
+    ASSERT_TRUE(thumbs_start(nullptr, 5, source()));
+    wait_for_run();
+    std::vector<int> kept;
+    for (int position = 1; position <= 8; ++position) {
+        const FolderItem* item = records[position - 1];
+        if (item->thumbnail) kept.push_back(position);
+        EXPECT_EQ(item->pict_width, 40 + position) << "dimensions stay known";
+    }
+    EXPECT_EQ(kept, (std::vector<int>{4, 5, 6}));
+    take_repainted();
+    // Thumbnails were given up, so scrolling to them makes them again.
+    EXPECT_EQ(thumbs_restart_at(nullptr, 1, source()), 1);
+    wait_for_run();
+    EXPECT_NE(records[0]->thumbnail, nullptr);
+}
