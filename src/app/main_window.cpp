@@ -10,6 +10,7 @@
 #include "settings/settings.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
+#include "view/view_scroll.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void OnCreate(HWND window, const CREATESTRUCTA* create) {
     frame.instance = create->hInstance;
     frame.mainWindow = window;
     frame.pictureWindow = nullptr;
+    RepairUnusableSettings(settings);
     BuildPaintResources(window, settings);
     // Every plug-in that loads is listed, then unloaded until a run needs it.
     plugin_list = plugins_new();

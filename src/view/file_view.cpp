@@ -70,7 +70,7 @@ LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpa
         // Keys arrive as commands from the accelerator table.
         return 0;
     case WM_CHAR:
-        OnTypedChar(view, char(wparam));
+        OnTypedChar(view, char(wparam), GetMessageTime());
         return 0;
     case WM_COMMAND:
         OnCommand(view, LOWORD(wparam));
@@ -166,6 +166,9 @@ void AttachViewState(HWND view, ViewState* state) {
     } else {
         OpenFolder(view, {.csidl = state->specialFolder}, OPEN_SPECIAL);
     }
+    // A start folder that names nothing (a special-folder number the shell
+    // does not know) would leave an empty window: the desktop instead.
+    if (!listing->pidl) OpenFolder(view, {.csidl = CSIDL_DESKTOP}, OPEN_SPECIAL);
 }
 
 void DetachViewState(HWND view) {

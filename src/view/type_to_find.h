@@ -8,7 +8,7 @@ inline constexpr long kTypePauseMs = 250;
 struct TypeToFind {
     char prefix[kTypePrefixMax + 1];
     int length;     // write position; -1: the next character starts a new prefix
-    long lastTime;  // clock() milliseconds of the last accepted character; 0: never
+    long lastTime;  // typing time in milliseconds of the last accepted character; 0: never
 };
 
 // Takes character c typed at time now: 1 when the prefix is to be searched,

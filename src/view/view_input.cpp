@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "folder/folder_listing.h"
 #include "shell/shell_actions.h"
@@ -52,8 +51,6 @@ FolderItem* find_by_prefix(const ViewState* state, const char* prefix) {
     }
     return nullptr;
 }
-
-long clock_ms() { return long(std::clock() * 1000.0 / CLOCKS_PER_SEC); }
 
 // The parent shows the line wherever it keeps its status.
 void show_status(HWND view, const char* text) {
@@ -176,10 +173,11 @@ void OnMouseMove(HWND view, int x, int y) {
     drag_check(view, state, x, y, VK_RBUTTON, VK_LBUTTON);
 }
 
-void OnTypedChar(HWND view, char c) {
+void OnTypedChar(HWND view, char c, long typedAt) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing) return;
-    long now = clock_ms();
+    // Never 0: that means "no character yet".
+    long now = typedAt ? typedAt : 1;
     bool modifier = GetAsyncKeyState(VK_CONTROL) < 0 || GetAsyncKeyState(VK_SHIFT) < 0 ||
                     GetAsyncKeyState(VK_MENU) < 0;
     if (!type_to_find_accept(&typeToFind, c, now, modifier)) return;

@@ -27,7 +27,9 @@ void OnButtonUp(HWND view);
 void OnLeftDoubleClick(HWND view, int x, int y);
 void OnRightButtonUp(HWND view, int x, int y);
 void OnMouseMove(HWND view, int x, int y);
-// WM_CHAR: type-to-find.
-void OnTypedChar(HWND view, char c);
+// WM_CHAR: type-to-find. typedAt is when the key was typed (the message's
+// own time, in milliseconds): the pause between words is measured between
+// keys as the user typed them, not as they were handled.
+void OnTypedChar(HWND view, char c, long typedAt);
 // UM_DRAGHOVER: auto-scroll near the edges and the drop highlight.
 void OnDragHover(HWND view, int x, int y);

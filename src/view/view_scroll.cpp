@@ -1,6 +1,9 @@
 #include "view/view_scroll.h"
 
+#include <cstdint>
+
 #include "folder/folder_listing.h"
+#include "settings/font_text.h"
 #include "view/file_view.h"
 
 namespace {
@@ -16,6 +19,33 @@ SCROLLINFO scroll_info(UINT mask) {
 
 int ComputeCellSize(const Settings& s, CellSize* cell) {
     return grid_cell_size(s.IconSizeX, s.IconSizeY, s.IconSpace, s.TextLogFont.lfHeight, cell);
+}
+
+int RepairUnusableSettings(Settings& s) {
+    auto outside = [](std::int64_t value, int limit) { return value < -limit || value > limit; };
+    int repaired = 0;
+    if (s.IconSizeX < 1 || s.IconSizeX > kMaxIconSide || s.IconSizeY < 1 || s.IconSizeY > kMaxIconSide) {
+        // The view changes both sides together: both go back.
+        s.IconSizeX = s.IconSizeY = 32;
+        repaired = 1;
+    }
+    if (outside(s.IconSpace, kMaxIconSide)) {
+        s.IconSpace = 10;
+        repaired = 1;
+    }
+    if (outside(s.TextLogFont.lfHeight, kMaxIconSide)) {
+        default_font(&s.TextLogFont);
+        repaired = 1;
+    }
+    // Each value within its range, the cell may still be too large or small.
+    CellSize cell{};
+    if (!ComputeCellSize(s, &cell)) {
+        s.IconSpace = 10;
+        if (!ComputeCellSize(s, &cell)) default_font(&s.TextLogFont);
+        if (!ComputeCellSize(s, &cell)) s.IconSizeX = s.IconSizeY = 32;
+        repaired = 1;
+    }
+    return repaired;
 }
 
 int ComputeGrid(HWND view, Grid* grid) {

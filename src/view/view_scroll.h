@@ -11,6 +11,11 @@
 // The cell size of the current settings; 0 when refused (grid_cell_size).
 int ComputeCellSize(const Settings& s, CellSize* cell);
 
+// Replaces sizes and a font height the grid cannot lay out (only a
+// hand-edited file has them) by their defaults, so the view shows cells and
+// the file heals at the next exit. 1 when anything was replaced.
+int RepairUnusableSettings(Settings& s);
+
 // The grid of the view's client area. 0 when the view has no state or the
 // cell size is refused; the grid is then 1 x 1 with the cell size 0.
 int ComputeGrid(HWND view, Grid* grid);

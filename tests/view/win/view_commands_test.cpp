@@ -141,10 +141,10 @@ TEST_F(ViewCommands, OddSizesFromTheIniNeitherCrashNorHang) {
         pump(main);
         close_main();
     }
-    // A menu size makes the view whole again.
+    // Repaired at start; a menu size works as ever.
     start("[size]\r\nIconSizeX=0\r\nIconSizeY=0\r\nIconSpace=10\r\n");
     Grid grid{};
-    EXPECT_FALSE(ComputeGrid(view, &grid));
+    EXPECT_TRUE(ComputeGrid(view, &grid));
     command(IDM_ICON_32);
     EXPECT_TRUE(ComputeGrid(view, &grid));
     EXPECT_GT(scroll().nPage, 0u);

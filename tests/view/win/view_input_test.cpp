@@ -88,7 +88,11 @@ TEST_F(ViewInput, TypedLettersStepThroughMatchingNamesAndWrap) {
     make_file("banana.dat", 10);
     make_file("Apricot.dat", 10);
     start();
-    auto typed = [&](char c) { SendMessageA(main, WM_CHAR, c, 0); };
+    // Posted and handled as the loop does, so each key carries its own time.
+    auto typed = [&](char c) {
+        PostMessageA(main, WM_CHAR, c, 0);
+        pump(main);
+    };
     // Every item starting with a or A, in list order after the current one.
     std::vector<int> matches;
     std::vector<FolderItem*> list = items();
@@ -113,6 +117,24 @@ TEST_F(ViewInput, TypedLettersStepThroughMatchingNamesAndWrap) {
     EXPECT_STREQ(state->currentItem->name, "avocado.dat");
     typed('b');
     EXPECT_STREQ(state->currentItem->name, "banana.dat");
+}
+
+TEST_F(ViewInput, PauseBetweenWordsIsMeasuredWhenTheKeysWereTyped) {
+    make_file("f04000.dat", 10);
+    make_file("f04997.dat", 10);
+    make_file("g.dat", 10);
+    start();
+    SetCurrentItem(view, items().back());
+    Sleep(300);  // a word of an earlier test is over
+    // Typed quickly, handled slowly (as behind a long repaint): one word.
+    for (char c : std::string("f04997")) PostMessageA(main, WM_CHAR, c, 0);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+        if (message.message == WM_CHAR) Sleep(300);
+    }
+    EXPECT_STREQ(state->currentItem->name, "f04997.dat");
 }
 
 TEST_F(ViewInput, StatusLineNamesSizeAndDimensions) {
