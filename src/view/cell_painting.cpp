@@ -186,22 +186,40 @@ void BlitCentered(HDC dc, int x, int y, int boxWidth, int boxHeight, HBITMAP bit
     BitBlt(dc, x, y, width, height, memory.get(), 0, 0, SRCCOPY);
 }
 
+namespace {
+
+// The cell of index on the view's client area; 0 when it is not on it.
+int visible_cell(HWND view, int index, RECT* cell, Grid* grid) {
+    if (!ComputeGrid(view, grid)) return 0;
+    int x = 0, y = 0;
+    grid_cell_origin(*grid, view_top_row(view), index, &x, &y);
+    *cell = RECT{x, y, x + grid->cellWidth, y + grid->cellHeight};
+    RECT client, common;
+    GetClientRect(view, &client);
+    return IntersectRect(&common, cell, &client);
+}
+
+}  // namespace
+
+void InvalidateItem(HWND view, int index) {
+    RECT cell{};
+    Grid grid{};
+    if (view_state_of(view) && visible_cell(view, index, &cell, &grid)) InvalidateRect(view, &cell, FALSE);
+}
+
 void RepaintItem(HWND view, int index) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing) return;
+    RECT cell{};
     Grid grid{};
-    if (!ComputeGrid(view, &grid)) return;
-    int x = 0, y = 0;
-    grid_cell_origin(grid, view_top_row(view), index, &x, &y);
-    RECT cell{x, y, x + grid.cellWidth, y + grid.cellHeight}, client, common;
-    GetClientRect(view, &client);
-    if (!IntersectRect(&common, &cell, &client)) return;
+    if (!visible_cell(view, index, &cell, &grid)) return;
     PtrNode* node = ptrlist_at(state->listing->items, index);
     if (!node || !node->data) return;
     thumbs_set_idle(1);
     {
         WindowDC dc(view);
-        PaintCell(dc.get(), x, y, grid.cellWidth, grid.cellHeight, state, static_cast<FolderItem*>(node->data));
+        PaintCell(dc.get(), cell.left, cell.top, grid.cellWidth, grid.cellHeight, state,
+                  static_cast<FolderItem*>(node->data));
     }
     thumbs_set_idle(0);
 }

@@ -33,9 +33,11 @@ void FreePaintResources();
 void PaintView(HWND view);
 // Composes the cell of item and copies it to (x, y) of dc.
 void PaintCell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item);
-// Repaints the cell of the item with the 1-based index at once, from any
-// thread.
+// Repaints the cell of the item with the 1-based index at once.
 void RepaintItem(HWND view, int index);
+// Marks that cell for the view's next WM_PAINT; safe from any thread, and
+// never waits for the view's thread.
+void InvalidateItem(HWND view, int index);
 
 // highlighted: the item is the current one or under a drag.
 void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item,

@@ -143,7 +143,10 @@ ThumbRunSource ThumbSourceOf(HWND view) {
     source.box_width = settings.IconSizeX;
     source.box_height = settings.IconSizeY;
     source.plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
-    source.repaint_item = RepaintItem;
+    // The view's own thread paints the cell: windows are drawn by the thread
+    // that owns them wherever that matters (Wine shows another thread's
+    // drawing only at the owner's next flush).
+    source.repaint_item = InvalidateItem;
     return source;
 }
 

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Starts Korvane.exe on a folder of BMP, JPEG and PNG pictures and checks on
+# screenshots that each cell shows exactly the thumbnail korvane-thumbnail
+# makes, and that a picture copied in or deleted from outside shows up or
+# goes by itself.   thumbnails_e2e.sh KORVANE_EXE THUMBNAIL_EXE BUILD_ROOT
+set -euo pipefail
+exe=$1
+tool=$2
+export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$3" && pwd)}
+source "$(dirname "$0")/../../scripts/env.sh"
+korvane_japanese_locale
+export WINEPREFIX=${WINEPREFIX:-$KORVANE_BUILD/wineprefix}
+if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
+    "$KORVANE_ROOT/scripts/setup" "$WINEPREFIX" >&2
+fi
+korvane_ensure_display
+korvane_warm_wineserver
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "thumbnails e2e: $*" >&2
+    exit 1
+}
+winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
+
+mkdir -p "$work/app" "$work/pics" "$work/spare" "$work/expected"
+cp "$exe" "$work/app/Korvane.exe"
+# Pictures whose every thumbnail pixel differs from its neighbours' cells.
+convert -size 300x200 gradient:'#ff2000-#2040ff' -type TrueColor "BMP3:$work/pics/a.bmp"
+convert -size 400x250 gradient:'#10c010-#f0f020' -quality 90 "$work/pics/b.jpg"
+convert -size 150x300 gradient:'#800080-#00ffff' "$work/pics/c.png"
+convert -size 500x500 radial-gradient:'#ffffff-#ff0000' "$work/spare/d.png"
+for picture in "$work"/pics/* "$work"/spare/*; do
+    "$WINELOADER" "$tool" --box 96x96 -o "$(winpath "$work/expected")" "$(winpath "$picture")" >/dev/null 2>&1 ||
+        fail "korvane-thumbnail refused $picture"
+done
+
+# Box 96: cells of 106 x 151 (space 10, captions of 15), the picture box at
+# (5, 20) in the cell. A focus colour nothing else on the screen has marks
+# the first cell.
+printf '[color]\r\nForcusColor=3386129\r\n[size]\r\nIconSizeX=96\r\nIconSizeY=96\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
+    "$(winpath "$work/pics")" > "$work/app/Korvane.ini"
+
+"$WINELOADER" "$work/app/Korvane.exe" >/dev/null 2>&1 </dev/null &
+pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^pics$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "Korvane exited before its window appeared"
+    sleep 0.2
+done
+[ -n "$window" ] || fail "no window titled pics"
+sleep 2
+
+shot() { import -display "$DISPLAY" -window root "$work/shot.png"; }
+shot
+read -r w h x0 y0 < <(convert "$work/shot.png" -fill black +opaque 'rgb(17,171,51)' -format '%@\n' info: 2>/dev/null |
+    sed -E 's/^([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/')
+[ "$w $h" = "106 151" ] || fail "first cell box is ${w}x${h}, not 106x151"
+columns=$(((700 - 40) / 106))  # at least this many fit; the test uses the first row only
+
+# The thumbnail of picture at list position index (1-based) on the last
+# screenshot equals the tool's, pixel for pixel.
+check_cell() { # index picture
+    local index=$1 picture=$2 expected="$work/expected/$2.bmp"
+    local tw th
+    read -r tw th < <(identify -format '%w %h\n' "$expected")
+    local x=$((x0 + (index - 1) * 106 + 5 + (96 - tw) / 2)) y=$((y0 + 20 + (96 - th) / 2))
+    convert "$work/shot.png" -crop "${tw}x${th}+${x}+${y}" +repage "$work/cell.png"
+    local differing
+    differing=$(compare -metric AE "$work/cell.png" "$expected" null: 2>&1 || true)
+    if [ "$differing" != 0 ]; then
+        cp "$work/shot.png" "$KORVANE_BUILD/e2e-thumbnails-failed.png"
+        fail "cell $index shows $picture with $differing pixels different"
+    fi
+}
+[ "$columns" -ge 4 ] || fail "window too narrow"
+check_cell 1 a.bmp
+check_cell 2 b.jpg
+check_cell 3 c.png
+cp "$work/shot.png" "$KORVANE_BUILD/e2e-thumbnails.png"
+
+# From outside: a picture copied in comes at the end with its thumbnail,
+# a deleted one goes and the rest close up.
+cp "$work/spare/d.png" "$work/pics/d.png"
+sleep 3
+shot
+check_cell 4 d.png
+rm "$work/pics/a.bmp"
+sleep 3
+shot
+check_cell 1 b.jpg
+check_cell 3 d.png
+
+xdotool windowfocus --sync "$window" key alt+F4
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$pid" 2>/dev/null && fail "Korvane did not exit after Alt+F4"
+pid=
+echo "thumbnails e2e: passed"
