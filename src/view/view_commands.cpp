@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "folder/folder_listing.h"
 #include "folder/item_sort.h"
 #include "shell/module_dir.h"
+#include "shell/path_text.h"
 #include "shell/shell_actions.h"
 #include "view/cell_painting.h"
 #include "view/command_ids.h"
@@ -45,6 +47,18 @@ void FitToggle(HWND view) {
     int before = settings.IconSizeX;
     StepIconSize(view, int(delta));
     if (settings.IconSizeX != before) fitDelta = int(delta);
+}
+
+// The current item's path as the picture window loads it: the name on disk,
+// since a display name may lack the extension.
+void ViewPicture(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->currentItem || !state->folderPath[0] || !state->currentItem->file_name[0]) return;
+    char path[MAX_PATH];
+    lstrcpynA(path, state->folderPath, MAX_PATH);
+    if (!path_add_backslash(path) || std::strlen(path) + std::strlen(state->currentItem->file_name) >= MAX_PATH) return;
+    std::strcat(path, state->currentItem->file_name);
+    SendMessageA(GetParent(view), UM_SHOWPICTURE, 0, reinterpret_cast<LPARAM>(path));
 }
 
 void Help(HWND view) {
@@ -178,6 +192,12 @@ void OnCommand(HWND view, int id) {
         break;
     case IDM_HELP:
         Help(view);
+        break;
+    case IDM_VIEW_PICTURE:
+        ViewPicture(view);
+        break;
+    case IDM_ABOUT:
+        SendMessageA(GetParent(view), UM_SHOWABOUT, 0, 0);
         break;
     default:
         // The commands of dialogs, file operations, the clipboard and the

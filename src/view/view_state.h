@@ -28,8 +28,13 @@ enum ViewMessage : UINT {
     UM_DROPTEXT = WM_APP + 103,
     UM_DROPFILES = WM_APP + 104,
     UM_FOLDERCHANGED = WM_APP + 200,
-    // Sent by the view to its parent: lParam is the status text to show.
+    // Sent by the view to its parent, which owns the frame's windows:
+    // lParam is the status text to show,
     UM_STATUSTEXT = WM_APP + 300,
+    // lParam the path of the picture to show in the picture window,
+    UM_SHOWPICTURE = WM_APP + 301,
+    // the about box is asked for.
+    UM_SHOWABOUT = WM_APP + 302,
 };
 
 // The state in the view's user data, or null.

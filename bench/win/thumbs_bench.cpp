@@ -1,0 +1,197 @@
+// The thumbnail worker under Wine on a folder of photos, box 128: time from
+// OpenFolder to the first screen's thumbnails and to the whole folder, the
+// worker's cost per picture against korvane-thumbnail on the same files in
+// the same run, the GUI's round trip for a posted message while the worker
+// runs, a jump to the middle of the folder, memory and thumbnails kept.
+//   scripts/bench-thumbnails   (makes the folders with ImageMagick, then runs this)
+//   thumbs_bench.exe PHOTO_FOLDER TOOL_EXE [SMALL_FOLDER]
+#include <windows.h>
+#include <ole2.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "folder/folder_listing.h"
+#include "folder/thumbnail_worker.h"
+#include "settings/settings.h"
+#include "view/cell_painting.h"
+#include "view/file_view.h"
+#include "view/view_commands.h"
+#include "view/view_scroll.h"
+
+#include "bench_clock.h"
+
+namespace {
+
+constexpr UINT kPing = WM_APP + 900;
+double pinged_at = 0;
+std::vector<double> round_trips;
+
+LRESULT CALLBACK parent_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == kPing) {
+        round_trips.push_back(now_ms() - pinged_at);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+// Pumps until done() or the time is up; pings the parent every 5 ms meanwhile.
+template <typename Done>
+double pump_until(HWND parent, Done done, double limit_ms = 600000) {
+    double start = now_ms();
+    while (!done() && now_ms() - start < limit_ms) {
+        pinged_at = now_ms();
+        PostMessageA(parent, kPing, 0, 0);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(5);
+    }
+    return now_ms() - start;
+}
+
+bool range_has_thumbnails(const ViewState& state, int first, int count) {
+    PtrNode* node = ptrlist_at(state.listing->items, first);
+    for (int i = 0; node && i < count; ++i, node = node->next) {
+        auto* item = static_cast<FolderItem*>(node->data);
+        if (item && !item->thumbnail) return false;
+    }
+    return true;
+}
+
+int thumbnails_kept(const ViewState& state) {
+    int kept = 0;
+    for (PtrNode* node = state.listing->items; node; node = node->next)
+        if (node->data && static_cast<FolderItem*>(node->data)->thumbnail) ++kept;
+    return kept;
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+double tool_ms(const char* tool, const char* folder) {
+    // The tool takes file names, not patterns: list them.
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((std::string(folder) + "\\*.jpg").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    std::vector<std::string> names;
+    do names.push_back(std::string(folder) + "\\" + found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    // Batches keep each command line short.
+    double total = 0;
+    for (size_t at = 0; at < names.size(); at += 50) {
+        std::string line = std::string("\"") + tool + "\" --box 128x128";
+        for (size_t i = at; i < std::min(names.size(), at + 50); ++i) line += " \"" + names[i] + "\"";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        PROCESS_INFORMATION process{};
+        std::vector<char> buffer(line.begin(), line.end());
+        buffer.push_back('\0');
+        double start = now_ms();
+        if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return 0;
+        WaitForSingleObject(process.hProcess, INFINITE);
+        total += now_ms() - start;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    return total;
+}
+
+void print_memory(const char* what, const ViewState& state) {
+    PROCESS_MEMORY_COUNTERS_EX memory{};
+    GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+    // Wine reports neither private bytes nor GDI objects; the peak commit and
+    // the thumbnails kept stand in for them there.
+    std::printf("%s: private %.1f MB, peak commit %.1f MB, GDI objects %lu, thumbnails kept %d of %d\n", what,
+                double(memory.PrivateUsage) / 1048576.0, double(memory.PeakPagefileUsage) / 1048576.0,
+                GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), thumbnails_kept(state),
+                ptrlist_count(state.listing->items));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: thumbs_bench PHOTO_FOLDER TOOL_EXE [SMALL_FOLDER]\n");
+        return 2;
+    }
+    OleInitialize(nullptr);
+    ViewState state{};
+    WINDOWPLACEMENT placement{};
+    settings_load_from("Z:\\nonexistent\\Korvane.ini", state.folderPath, &state.specialFolder, &placement);
+    settings.CheckFolder = 0;
+    settings.IconSizeX = settings.IconSizeY = 128;
+    lstrcpynA(state.folderPath, argv[1], MAX_PATH);
+    state.specialFolder = -1;
+
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA parentClass{};
+    parentClass.lpfnWndProc = parent_proc;
+    parentClass.hInstance = instance;
+    parentClass.lpszClassName = "benchparent";
+    RegisterClassA(&parentClass);
+    HWND parent = CreateWindowA("benchparent", "bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                                1040, 800, nullptr, nullptr, instance, nullptr);
+    BuildPaintResources(parent, settings);
+    HWND view = CreateFileView(parent, instance, "view");
+    MoveWindow(view, 0, 0, 1024, 768, TRUE);
+
+    double start = now_ms();
+    AttachViewState(view, &state);
+    Grid grid{};
+    ComputeGrid(view, &grid);
+    const int screen = grid.columns * grid.rows;
+    const int count = ptrlist_count(state.listing->items);
+    round_trips.clear();
+    pump_until(parent, [&] { return range_has_thumbnails(state, 1, screen); });
+    double first = now_ms() - start;
+    pump_until(parent, [&] { return !thumbs_running(); });
+    double whole = now_ms() - start;
+    std::printf("thumbs_bench: %d pictures, %d cells on screen\n", count, screen);
+    std::printf("open to first screen's thumbnails: %9.1f ms\n", first);
+    std::printf("open to whole folder:              %9.1f ms (%.2f ms a picture)\n", whole, whole / count);
+    std::printf("posted message round trip while the worker runs: median %.2f ms, p99 %.2f ms, max %.2f ms (%zu)\n",
+                percentile(round_trips, 0.5), percentile(round_trips, 0.99), percentile(round_trips, 1.0),
+                round_trips.size());
+    print_memory("after the folder", state);
+
+    double tool = tool_ms(argv[2], argv[1]);
+    std::printf("korvane-thumbnail on the same files: %9.1f ms (%.2f ms a picture); worker/tool %.3f\n", tool,
+                tool / count, tool > 0 ? whole / tool : 0.0);
+
+    // A new box makes everything again; then a jump to the middle, whose
+    // screen must come first.
+    SetIconSize(view, 120, 120);
+    ComputeGrid(view, &grid);
+    ScrollToRow(view, count / grid.columns / 2);
+    const int middle = FirstVisibleIndex(view);
+    thumbs_restart_at(view, middle, ThumbSourceOf(view));
+    double jump_start = now_ms();
+    pump_until(parent, [&] { return range_has_thumbnails(state, middle, grid.columns * grid.rows); });
+    std::printf("jump to the middle: that screen's thumbnails in %.1f ms\n", now_ms() - jump_start);
+    pump_until(parent, [&] { return !thumbs_running(); });
+
+    if (argc > 3) {
+        OpenFolder(view, {.path = argv[3]}, OPEN_BY_PATH);
+        pump_until(parent, [&] { return !thumbs_running(); });
+        print_memory("small pictures (the budget at work)", state);
+    }
+
+    DetachViewState(view);
+    DestroyWindow(parent);
+    FreePaintResources();
+    OleUninitialize();
+    return 0;
+}
