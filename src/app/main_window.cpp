@@ -8,6 +8,7 @@
 #include "app/resource_ids.h"
 #include "pictures/susie_host.h"
 #include "settings/settings.h"
+#include "shell/context_menu.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
 #include "view/view_scroll.h"
@@ -141,9 +142,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
         return 0;
     case WM_DRAWITEM:
     case WM_MEASUREITEM:
-        // For the shell's context menu while one is tracked; none is yet.
+        // For the shell's context menu while one is tracked.
+        context_menu_forward(message, wparam, lparam);
         return 1;
     case WM_INITMENUPOPUP:
+        context_menu_forward(message, wparam, lparam);
         return 0;
     case WM_NOTIFY:
         // Toolbar notifications come with the toolbar.

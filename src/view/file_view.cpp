@@ -101,9 +101,7 @@ LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpa
         OnDragHover(view, signed_low(LPARAM(wparam)), signed_high(LPARAM(wparam)));
         return 0;
     case UM_DROPFILES:
-        // The receiver frees the path list; the drop menu comes with the
-        // file operations.
-        if (lparam) GlobalFree(reinterpret_cast<HGLOBAL>(lparam));
+        OnDropFiles(view, reinterpret_cast<HGLOBAL>(lparam));
         return 0;
     case UM_FOLDERCHANGED:
         OnFolderChanged(view);

@@ -9,7 +9,12 @@
 
 #include "folder/folder_listing.h"
 #include "folder/item_sort.h"
+#include "shell/file_operations.h"
 #include "shell/module_dir.h"
+#include "shell/name_dialogs.h"
+#include "shell/shell_names.h"
+#include "shell/shortcut.h"
+#include "transfer/clipboard.h"
 #include "shell/path_text.h"
 #include "shell/shell_actions.h"
 #include "view/cell_painting.h"
@@ -17,6 +22,7 @@
 #include "view/file_view.h"
 #include "view/grid_layout.h"
 #include "view/view_input.h"
+#include "view/view_resources.h"
 #include "view/view_scroll.h"
 
 int fitDelta = 0;
@@ -69,7 +75,158 @@ void Help(HWND view) {
     shell_run_beside_exe(view, path);
 }
 
+// A text of the string table (the program's own resources).
+void load_text(UINT id, char* text, int size) {
+    if (!LoadStringA(GetModuleHandleA(nullptr), id, text, size)) text[0] = '\0';
+}
+
+// The item's full parsing path, followed by two zeros (a one-path list).
+bool item_path_list(const ViewState* state, const FolderItem* item, char (&path)[MAX_PATH + 1]) {
+    std::memset(path, 0, sizeof path);
+    return display_name_of(state->listing->folder, item->pidl, SHGDN_FORPARSING, path) && path[0];
+}
+
+void Rename(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing || !state->currentItem || !state->folderPath[0]) return;
+    int index = ptrlist_index_of(state->listing->items, state->currentItem);
+    int x = 0, y = 0;
+    CellOrigin(view, index, &x, &y);
+    RECT window{};
+    GetWindowRect(view, &window);
+    const FolderItem* item = state->currentItem;
+    rename_dialog(view, state->folderPath, item->name, item->file_name, window.left + x, window.top + y);
+}
+
+void Properties(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing || !state->currentItem) return;
+    shell_properties(view, state->listing->pidl, state->currentItem->pidl);
+}
+
 }  // namespace
+
+void ConfirmDelete(HWND view, int recycle) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing || !state->currentItem) return;
+    char path[MAX_PATH + 1];
+    if (!item_path_list(state, state->currentItem, path)) return;
+    char question[512], text[512 + MAX_PATH], caption[512];
+    load_text(recycle ? IDS_CONFIRM_RECYCLE : IDS_CONFIRM_DELETE, question, sizeof question);
+    load_text(IDS_CONFIRM_DELETE_CAPTION, caption, sizeof caption);
+    std::snprintf(text, sizeof text, question, state->currentItem->name);
+    if (MessageBoxA(view, text, caption, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
+    file_delete(view, path, recycle);
+}
+
+void ShowBackgroundMenu(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing) return;
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    char text[512];
+    enum { NEW_FOLDER = 5, FOLDER_PROPERTIES = 6 };
+    if (state->folderPath[0]) {
+        load_text(IDS_NEW_FOLDER, text, sizeof text);
+        AppendMenuA(menu, MF_STRING, NEW_FOLDER, text);
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    }
+    load_text(IDS_PROPERTIES, text, sizeof text);
+    AppendMenuA(menu, MF_STRING, FOLDER_PROPERTIES, text);
+    int chosen = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, view, nullptr));
+    DestroyMenu(menu);
+    if (chosen == NEW_FOLDER) new_folder_dialog(view, state->folderPath, cursor.x, cursor.y);
+    // The shown folder itself: its list joined with nothing (the desktop's
+    // is the display control panel).
+    if (chosen == FOLDER_PROPERTIES) shell_properties(view, state->listing->pidl, nullptr);
+}
+
+DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, char* target) {
+    target[0] = '\0';
+    if (!item) {
+        lstrcpynA(target, state->folderPath, MAX_PATH);
+        return DROP_FOLDER;
+    }
+    const char* name = item->file_name[0] ? item->file_name : item->name;
+    if (item->attributes & SFGAO_LINK) {
+        char link[MAX_PATH];
+        WIN32_FIND_DATAA found{};
+        if (!state->listing || !display_name_of(state->listing->folder, item->pidl, SHGDN_FORPARSING, link) ||
+            !shortcut_read_target(link, target, &found) || !target[0]) {
+            target[0] = '\0';
+            return DROP_NONE;
+        }
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return DROP_FOLDER;
+        const char* file = path_file_name(target);
+        return is_program_name(file ? file : target) ? DROP_PROGRAM : DROP_OTHER;
+    }
+    char folder[MAX_PATH];
+    lstrcpynA(folder, state->folderPath, MAX_PATH);
+    if (!folder[0] || !path_add_backslash(folder) || std::strlen(folder) + std::strlen(name) >= MAX_PATH) return DROP_NONE;
+    std::snprintf(target, MAX_PATH, "%s%s", folder, name);
+    if (item->attributes & SFGAO_FOLDER) return DROP_FOLDER;
+    return is_program_name(name) ? DROP_PROGRAM : DROP_OTHER;
+}
+
+void OnDropFiles(HWND view, HGLOBAL paths) {
+    ViewState* state = view_state_of(view);
+    const char* list = paths ? static_cast<const char*>(GlobalLock(paths)) : nullptr;
+    if (!state || !list || !state->listing) {
+        if (list) GlobalUnlock(paths);
+        if (paths) GlobalFree(paths);
+        return;
+    }
+    char target[MAX_PATH];
+    DropKind kind = ClassifyDropTarget(state, state->dropHoverItem, target);
+    enum { CANCEL = 0, COPY = 1, MOVE = 2, SHORTCUT = 3, OPEN_WITH = 4 };
+    HMENU menu = CreatePopupMenu();
+    int choice = CANCEL;
+    char text[512];
+    auto add = [&](UINT id, UINT text_id) {
+        load_text(text_id, text, sizeof text);
+        AppendMenuA(menu, MF_STRING, id, text);
+    };
+    if (menu && kind == DROP_FOLDER) {
+        add(MOVE, IDS_MOVE_HERE);
+        add(COPY, IDS_COPY_HERE);
+        add(SHORTCUT, IDS_SHORTCUT_HERE);
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        add(CANCEL, IDS_CANCEL);
+        choice = ClipboardPreferredEffect() & DROPEFFECT_MOVE ? MOVE : COPY;
+    } else if (menu && kind == DROP_PROGRAM) {
+        add(OPEN_WITH, IDS_OPEN_WITH);
+        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+        add(CANCEL, IDS_CANCEL);
+        choice = OPEN_WITH;
+    }
+    if (menu && state->rightDrag && (kind == DROP_FOLDER || kind == DROP_PROGRAM)) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        choice = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, view, nullptr));
+    }
+    if (menu) DestroyMenu(menu);
+    switch (choice) {
+    case COPY:
+        file_copy_to(view, target, list);
+        break;
+    case MOVE:
+        file_move_to(view, target, list);
+        break;
+    case SHORTCUT:
+        shortcuts_create(target, list);
+        break;
+    case OPEN_WITH:
+        open_with_program(view, target, list);
+        break;
+    }
+    GlobalUnlock(paths);
+    GlobalFree(paths);
+    int hovered = state->dropHoverItem ? ptrlist_index_of(state->listing->items, state->dropHoverItem) : 0;
+    state->dropHoverItem = nullptr;
+    if (hovered > 0) RepaintItem(view, hovered);
+}
 
 void listing_sort(HWND view, int key) {
     ViewState* state = view_state_of(view);
@@ -195,6 +352,18 @@ void OnCommand(HWND view, int id) {
         break;
     case IDM_VIEW_PICTURE:
         ViewPicture(view);
+        break;
+    case IDM_DELETE:
+        ConfirmDelete(view, 1);
+        break;
+    case IDM_DELETE_NOW:
+        ConfirmDelete(view, 0);
+        break;
+    case IDM_RENAME:
+        Rename(view);
+        break;
+    case IDM_PROPERTIES:
+        Properties(view);
         break;
     case IDM_ABOUT:
         SendMessageA(GetParent(view), UM_SHOWABOUT, 0, 0);

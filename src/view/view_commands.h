@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "view/view_state.h"
+
 // Carries out command id; an unknown id does nothing.
 void OnCommand(HWND view, int id);
 
@@ -20,3 +22,18 @@ void SetIconSize(HWND view, int width, int height);
 
 // By how much the fit-to-height toggle grew the box; 0 while it is off.
 extern int fitDelta;
+
+// Asks before deleting the current item, to the recycle bin (recycle 1) or
+// for good, and deletes it on OK.
+void ConfirmDelete(HWND view, int recycle);
+// The menu of empty space: a new folder (in file-system folders) and the
+// shown folder's properties.
+void ShowBackgroundMenu(HWND view);
+
+enum DropKind { DROP_NONE, DROP_FOLDER, DROP_PROGRAM, DROP_OTHER };
+// Where files dropped on item (null: empty space, or a paste) go, and what
+// the target is; target receives its path (MAX_PATH bytes).
+DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, char* target);
+// UM_DROPFILES: copies, moves, links or opens the listed files by the drop
+// menu's rules, then frees the list.
+void OnDropFiles(HWND view, HGLOBAL paths);

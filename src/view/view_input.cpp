@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "folder/folder_listing.h"
+#include "shell/context_menu.h"
 #include "shell/shell_actions.h"
 #include "shell/shell_names.h"
 #include "shell/shortcut.h"
@@ -12,6 +13,7 @@
 #include "view/cell_text.h"
 #include "view/file_view.h"
 #include "view/type_to_find.h"
+#include "view/view_commands.h"
 #include "view/view_scroll.h"
 
 namespace {
@@ -160,10 +162,20 @@ void OnLeftDoubleClick(HWND view, int x, int y) {
 
 void OnRightButtonUp(HWND view, int x, int y) {
     OnButtonUp(view);
-    // The shell's context menu of the item and the menu of empty space come
-    // with the file operations.
+    ViewState* state = view_state_of(view);
     FolderItem* item = item_at_point(view, x, y);
-    if (item) SetCurrentItem(view, item);
+    if (!state || !state->listing) return;
+    if (!item) {
+        ShowBackgroundMenu(view);
+        return;
+    }
+    SetCurrentItem(view, item);
+    // The shell's own menu, owned by the main window, which forwards the
+    // menu's drawing messages to it.
+    POINT screen{x, y};
+    ClientToScreen(view, &screen);
+    LPCITEMIDLIST items[] = {item->pidl};
+    shell_context_menu(GetParent(view), state->listing->folder, items, 1, screen);
 }
 
 void OnMouseMove(HWND view, int x, int y) {

@@ -2,6 +2,8 @@
 // the status line.
 #include "gui_fixture.h"
 
+#include "support/modal_answer.h"
+
 #include <shlobj.h>
 
 #include "view/command_ids.h"
@@ -42,7 +44,16 @@ TEST_F(ViewInput, ClickMakesCurrentAndTakesThePressPoint) {
     SendMessageA(view, WM_RBUTTONDOWN, MK_RBUTTON, point_param(p));
     EXPECT_EQ(current_index(), 3);
     EXPECT_EQ(state->pressX, p.x);
-    SendMessageA(view, WM_RBUTTONUP, 0, point_param(cell_point(4)));
+    // Its release shows the shell's menu of the item under it.
+    bool menu_shown = false;
+    {
+        ModalAnswer answer([&](HWND) {
+            menu_shown = true;
+            EndMenu();
+        });
+        SendMessageA(view, WM_RBUTTONUP, 0, point_param(cell_point(4)));
+    }
+    EXPECT_TRUE(menu_shown);
     EXPECT_EQ(current_index(), 4);
     EXPECT_EQ(state->pressX, -1);
 }
