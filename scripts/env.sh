@@ -1,14 +1,26 @@
 # Shared settings of the scripts; sourced, never run.
 # KORVANE_ROOT  the checkout
 # KORVANE_CACHE built dependencies, kept outside the checkout
-# KORVANE_BUILD where the three builds go (build/ in the checkout unless set)
+# KORVANE_BUILD where the builds go (build/ in the checkout unless set)
 
 KORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KORVANE_CACHE=${KORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvane}
 KORVANE_BUILD=${KORVANE_BUILD:-$KORVANE_ROOT/build}
 export KORVANE_ROOT KORVANE_CACHE KORVANE_BUILD
 
+# The two Windows targets; the host builds are named host and host32.
 KORVANE_TRIPLES="x86_64-w64-mingw32 i686-w64-mingw32"
+
+# The one source of libjpeg-turbo and libpng for every build: Debian's source
+# packages at these versions (apt-get source). Pinned, so that every target
+# and every machine builds the same code; a new revision is a change here.
+KORVANE_JPEG_SOURCE="libjpeg-turbo=1:2.1.5-2"
+KORVANE_PNG_SOURCE="libpng1.6=1.6.39-2+deb12u5"
+
+# Library targets built by scripts/setup: the Windows triples, the host in a
+# plain and an instrumented form (AddressSanitizer and coverage for the
+# sanitized, fuzzed host build), and the 32-bit host.
+KORVANE_DEPS_TARGETS="$KORVANE_TRIPLES x86_64-linux-gnu x86_64-linux-gnu-instrumented i686-linux-gnu"
 
 # The Wine environment every script and test uses: code page 932, no debug
 # chatter, no Mono or Gecko prompts.
@@ -22,16 +34,13 @@ korvane_japanese_locale() {
     export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 }
 
-# Dependency versions key the cache; they come from the installed host
-# packages so the check needs no network.
+# The source versions key the cache, so a build never picks up libraries of
+# another revision.
 korvane_deps_key() {
-    local jpeg png
-    jpeg=$(dpkg-query -W -f='${Version}' libjpeg62-turbo-dev 2>/dev/null | tr ':~+' '___')
-    png=$(dpkg-query -W -f='${Version}' libpng-dev 2>/dev/null | tr ':~+' '___')
-    echo "jpeg-${jpeg}_png-${png}"
+    echo "jpeg-${KORVANE_JPEG_SOURCE#*=}_png-${KORVANE_PNG_SOURCE#*=}" | tr ':~+' '___'
 }
 
-korvane_deps_prefix() { # triple
+korvane_deps_prefix() { # target
     echo "$KORVANE_CACHE/deps/$1/$(korvane_deps_key)"
 }
 

@@ -7,7 +7,7 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 
 # Paths as the tool sees them: Wine's Z: drive for the Windows build.
-native() { if [ -n "$runner" ]; then echo "Z:$(echo "$1" | tr / '\\')"; else echo "$1"; fi; }
+native() { if [[ $tool == *.exe ]]; then echo "Z:$(echo "$1" | tr / '\\')"; else echo "$1"; fi; }
 run() { $runner "$tool" "$@" 2>"$work/stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 check() { # description condition...
     local description=$1
