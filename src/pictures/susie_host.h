@@ -21,7 +21,26 @@ struct PluginEntry {
     FARPROC GetArchiveInfo;
     FARPROC GetFileInfo;
     FARPROC GetFile;
+    char load_path[MAX_PATH];  // the same file as an absolute path: what is loaded
 };
+
+// The entry points Korvane calls, standard-call in both builds; the integer
+// arguments are pointer-sized, as the 64-bit plug-ins (*.sph) declare them.
+using SusieProgress = int(WINAPI*)(int step, int steps, LONG_PTR data);
+using SusieIsSupported = int(WINAPI*)(LPCSTR path, void* first_bytes);
+using SusieGetPicture = int(WINAPI*)(LPCSTR path, LONG_PTR offset, unsigned flag, HLOCAL* info,
+                                     HLOCAL* pixels, SusieProgress progress, LONG_PTR data);
+
+// The progress callback handed to GetPicture: always 0, go on.
+int WINAPI susie_progress(int step, int steps, LONG_PTR data);
+
+// Loads the entry's DLL from load_path and resolves the nine exports; 0 (the
+// entry then cleared as by plugin_unload) when it does not load. A list's
+// entries are loaded and unloaded through the list, under its lock.
+int plugin_load(PluginEntry* entry);
+// Frees the DLL when loaded and clears module and the nine exports; the
+// paths stay.
+void plugin_unload(PluginEntry* entry);
 
 // The plug-ins found in the configured folder, in search order. The list
 // owns its entries. Loading, calling and unloading are serialised by the
@@ -31,11 +50,13 @@ struct PluginList;
 
 // A new empty list; null when it cannot be had.
 PluginList* plugins_new();
-// Unloads and frees every entry and the list; null does nothing.
+// Unloads and frees every entry and the list; null does nothing. No other
+// thread may be using the list (a worker run must have ended).
 void plugins_free(PluginList* list);
-// Appends the plug-ins of folder that load (folder as configured: relative
-// to Korvane's own folder unless absolute). 1 when the list then holds at
-// least one entry.
+// Appends the plug-ins (*.spi; the 64-bit build also *.sph after them) of
+// folder that load, left loaded (folder as configured: relative to Korvane's
+// own folder unless absolute; empty: the current directory). 1 when the
+// list then holds at least one entry.
 int load_plugin_list(const char* folder, PluginList* list);
 // Load or unload every entry; a null list does nothing.
 void plugins_load_all(PluginList* list);
