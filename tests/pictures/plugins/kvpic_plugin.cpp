@@ -1,0 +1,136 @@
+// A picture plug-in for the tests, reading a format of the tests' own:
+// "KVPIC", a mode byte, width and height (16 bits each, little-endian), then
+// the pixel rows top row first, without padding. The mode says how the
+// picture is delivered, well formed or not (see kvpic_format.h).
+//
+// Variants (compile definitions): KVPIC_FAIL, whose GetPicture always fails;
+// KVPIC_NO_GET_PICTURE, which exports no GetPicture and accepts any file.
+// Every IsSupported call appends "name;" to the environment variable
+// KVPIC_LOG and leaves the bytes it was given, as hex, in KVPIC_FIRST_BYTES:
+// the environment outlives the plug-in's unloading. With KVPIC_SLOW set,
+// GetPicture takes a few milliseconds; see wait_for_go for KVPIC_INSIDE.
+#include <windows.h>
+
+#include <cstring>
+
+#include "kvpic_format.h"
+
+#ifndef KVPIC_NAME
+#define KVPIC_NAME "kvpic"
+#endif
+
+#define EXPORT extern "C" __declspec(dllexport)
+
+namespace {
+
+void log_call() {
+    char log[4096];
+    DWORD length = GetEnvironmentVariableA("KVPIC_LOG", log, sizeof log);
+    if (length >= sizeof log) length = 0;
+    const char name[] = KVPIC_NAME ";";
+    if (length + sizeof name > sizeof log) return;
+    std::memcpy(log + length, name, sizeof name);
+    SetEnvironmentVariableA("KVPIC_LOG", log);
+}
+
+void keep_first_bytes(const BYTE* bytes) {
+    static const char digits[] = "0123456789abcdef";
+    static char hex[2 * kvpic_first_bytes + 1];
+    for (DWORD i = 0; i < kvpic_first_bytes; ++i) {
+        hex[2 * i] = digits[bytes[i] >> 4];
+        hex[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    hex[2 * kvpic_first_bytes] = 0;
+    SetEnvironmentVariableA("KVPIC_FIRST_BYTES", hex);
+}
+
+// With KVPIC_INSIDE and KVPIC_GO naming two events: says it is inside
+// GetPicture, then waits to be let go on.
+[[maybe_unused]] void wait_for_go() {
+    char inside_name[MAX_PATH], go_name[MAX_PATH];
+    if (!GetEnvironmentVariableA("KVPIC_INSIDE", inside_name, MAX_PATH) ||
+        !GetEnvironmentVariableA("KVPIC_GO", go_name, MAX_PATH)) {
+        return;
+    }
+    HANDLE inside = OpenEventA(EVENT_MODIFY_STATE, FALSE, inside_name);
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, go_name);
+    if (inside) SetEvent(inside);
+    if (go) WaitForSingleObject(go, 10000);
+    if (inside) CloseHandle(inside);
+    if (go) CloseHandle(go);
+}
+
+}  // namespace
+
+EXPORT int WINAPI GetPluginInfo(int number, LPSTR text, int size) {
+    const char* info = number == 0 ? "00IN" : number == 1 ? KVPIC_NAME : nullptr;
+    if (!info || size <= 0) return 0;
+    lstrcpynA(text, info, size);
+    return lstrlenA(text);
+}
+
+EXPORT int WINAPI IsSupported(LPCSTR, void* first_bytes) {
+    log_call();
+    const BYTE* bytes = static_cast<const BYTE*>(first_bytes);
+    keep_first_bytes(bytes);
+#ifdef KVPIC_NO_GET_PICTURE
+    return 1;
+#else
+    return std::memcmp(bytes, kvpic_magic, 5) == 0;
+#endif
+}
+
+#ifndef KVPIC_NO_GET_PICTURE
+
+using Progress = int(WINAPI*)(int, int, LONG_PTR);
+
+EXPORT int WINAPI GetPicture(LPCSTR path, LONG_PTR offset, unsigned flag, HLOCAL* info_out, HLOCAL* pixels_out,
+                             Progress progress, LONG_PTR data) {
+#ifdef KVPIC_FAIL
+    (void)path, (void)offset, (void)flag, (void)info_out, (void)pixels_out, (void)progress, (void)data;
+    return 1;
+#else
+    // The host's side of the contract: a file from its start, go on when asked.
+    if (offset != 0 || (flag & 7) != 0 || data != 0 || !progress || progress(0, 1, data) != 0) return 2;
+
+    // Long enough for another thread to unload the DLL under us, were it let.
+    if (GetEnvironmentVariableA("KVPIC_SLOW", nullptr, 0)) Sleep(2);
+    wait_for_go();
+
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 3;
+    static BYTE bytes[1 << 16];
+    DWORD size = 0;
+    const BOOL read = ReadFile(file, bytes, sizeof bytes, &size, nullptr);
+    CloseHandle(file);
+    if (!read || size < kvpic_header_bytes || std::memcmp(bytes, kvpic_magic, 5) != 0) return 4;
+    KvpicDelivery d = kvpic_delivery(bytes[5], bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8);
+    if (size < kvpic_header_bytes + d.file_pixel_bytes) return 5;
+
+    HLOCAL info = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, d.info_bytes);
+    if (!info) return 6;
+    BYTE* out = static_cast<BYTE*>(LocalLock(info));
+    std::memcpy(out, &d.header, d.info_bytes < 40 ? d.info_bytes : 40);
+    for (DWORD i = 40; i < d.table_offset && i < d.info_bytes; ++i) out[i] = kvpic_filler;
+    for (DWORD i = 0; i < d.table_entries && d.table_offset + 4 * i + 4 <= d.info_bytes; ++i) {
+        const DWORD entry = kvpic_table_entry(d, i);
+        std::memcpy(out + d.table_offset + 4 * i, &entry, 4);
+    }
+    LocalUnlock(info);
+
+    HLOCAL pixels = nullptr;
+    if (d.pixel_bytes) {
+        pixels = LocalAlloc(LMEM_FIXED, d.pixel_bytes);
+        if (!pixels) {
+            LocalFree(info);
+            return 6;
+        }
+        kvpic_rows(d, bytes + kvpic_header_bytes, static_cast<BYTE*>(pixels), d.pixel_bytes);
+    }
+    *info_out = info;
+    *pixels_out = pixels;
+    return 0;
+#endif
+}
+
+#endif

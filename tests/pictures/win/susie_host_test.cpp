@@ -1,0 +1,492 @@
+// The plug-in host with real DLLs: the test plug-ins (tests/pictures/plugins)
+// are built beside this executable and copied into temporary folders.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pictures/bmp_builder.h"
+#include "pictures/picture_loader.h"
+#include "pictures/plugins/kvpic_format.h"
+#include "pictures/susie_host.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kWidth = 5;
+constexpr int kHeight = 4;
+
+std::string exe_dir() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string dir(path, length);
+    return dir.substr(0, dir.rfind('\\'));
+}
+
+// Copies a test plug-in built beside this executable.
+void copy_plugin(const char* plugin, const std::string& target) {
+    const std::string source = exe_dir() + "\\" + plugin + ".spi";
+    ASSERT_TRUE(CopyFileA(source.c_str(), target.c_str(), FALSE)) << source << " -> " << target;
+}
+
+Bytes kvpic_file(char mode, int width = kWidth, int height = kHeight) {
+    Bytes bytes = {'K', 'V', 'P', 'I', 'C', BYTE(mode), BYTE(width), BYTE(width >> 8), BYTE(height), BYTE(height >> 8)};
+    const std::size_t pixels = std::size_t(width) * height * (kvpic_bits(mode) / 8);
+    for (std::size_t i = 0; i < pixels; ++i) bytes.push_back(BYTE(i * 7 + 3));
+    return bytes;
+}
+
+std::string environment(const char* name) {
+    std::vector<char> value(1 << 15);
+    DWORD length = GetEnvironmentVariableA(name, value.data(), DWORD(value.size()));
+    return length < value.size() ? std::string(value.data(), length) : std::string();
+}
+
+// The names of the plug-ins asked by IsSupported since the last call.
+std::string take_asked() {
+    std::string log = environment("KVPIC_LOG");
+    SetEnvironmentVariableA("KVPIC_LOG", nullptr);
+    return log;
+}
+
+std::string hex(const Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (BYTE b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(BYTE(c)));
+    return text;
+}
+
+struct List {
+    PluginList* list = plugins_new();
+    ~List() { plugins_free(list); }
+    operator PluginList*() const { return list; }
+};
+
+std::vector<std::string> paths_of(const PluginList* list) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < plugin_count(list); ++i) paths.push_back(plugin_at(list, i)->path);
+    return paths;
+}
+
+int loaded_count(const PluginList* list) {
+    int loaded = 0;
+    for (int i = 0; i < plugin_count(list); ++i) loaded += plugin_at(list, i)->module != nullptr;
+    return loaded;
+}
+
+class SusieHost : public testing::Test {
+protected:
+    void SetUp() override { take_asked(); }
+
+    // A folder of its own holding one plug-in.
+    std::string folder_with(const char* plugin) {
+        std::string folder = dir.file("folder" + std::to_string(folders++));
+        EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+        copy_plugin(plugin, folder + "\\" + plugin + ".spi");
+        return folder;
+    }
+
+    std::string picture(const std::string& name, const Bytes& bytes) {
+        std::string path = dir.file(name);
+        EXPECT_TRUE(write_file_bytes(path, bytes));
+        return path;
+    }
+
+    TempDir dir;
+    int folders = 0;
+};
+
+TEST_F(SusieHost, ListsTheFilesThatLoadAsPluginsLeftLoaded) {
+    copy_plugin("kvpic", dir.file("kvpic.spi"));
+    copy_plugin("kvnoget", dir.file("kvnoget.spi"));
+    copy_plugin("kvpic", dir.file("kvpic.dll"));
+    copy_plugin("kvpic", dir.file("old.spi_"));
+    ASSERT_TRUE(write_file_bytes(dir.file("text.spi"), Bytes(300, 'x')));
+    ASSERT_TRUE(CreateDirectoryA(dir.file("x.spi").c_str(), nullptr));
+    if (sizeof(void*) == 8) copy_plugin("kvfail", dir.file("kvfail.sph"));
+
+    List list;
+    EXPECT_EQ(load_plugin_list(dir.path().c_str(), list), 1);
+    std::vector<std::string> paths = paths_of(list);
+    std::vector<std::string> expected = {dir.file("kvnoget.spi"), dir.file("kvpic.spi")};
+    // *.sph come after every *.spi, whatever the search order within each.
+    if (sizeof(void*) == 8) {
+        ASSERT_EQ(paths.size(), 3u);
+        EXPECT_EQ(paths.back(), dir.file("kvfail.sph"));
+        paths.pop_back();
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, expected);
+
+    for (int i = 0; i < plugin_count(list); ++i) {
+        const PluginEntry* entry = plugin_at(list, i);
+        SCOPED_TRACE(entry->path);
+        EXPECT_NE(entry->module, nullptr);
+        EXPECT_NE(entry->GetPluginInfo, nullptr);
+        EXPECT_NE(entry->IsSupported, nullptr);
+        EXPECT_EQ(entry->GetPicture == nullptr, std::strstr(entry->path, "kvnoget") != nullptr);
+        EXPECT_EQ(entry->GetPreview, nullptr);
+    }
+    plugins_unload_all(list);
+    EXPECT_EQ(loaded_count(list), 0);
+    EXPECT_EQ(plugin_at(list, 0)->IsSupported, nullptr);
+    EXPECT_EQ(plugin_count(list), sizeof(void*) == 8 ? 3 : 2);  // paths stay
+
+    // A folder with none, and a second folder appended to the same list.
+    List empty;
+    EXPECT_EQ(load_plugin_list(dir.file("nothing").c_str(), empty), 0);
+    EXPECT_EQ(plugin_count(empty), 0);
+    std::string second = folder_with("kvfail");
+    EXPECT_EQ(load_plugin_list(second.c_str(), list), 1);
+    EXPECT_EQ(paths_of(list).back(), second + "\\kvfail.spi");
+}
+
+TEST_F(SusieHost, LeavesOutA32BitPluginIn64Bits) {
+    if (sizeof(void*) != 8) GTEST_SKIP() << "the 32-bit build loads it";
+    const char* plugin32 = KVPIC_PLUGIN32;
+    if (GetFileAttributesA(plugin32) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no 32-bit build at " << plugin32;
+    ASSERT_TRUE(CopyFileA(plugin32, dir.file("kvpic32.spi").c_str(), FALSE));
+    copy_plugin("kvpic", dir.file("kvpic.spi"));
+    List list;
+    EXPECT_EQ(load_plugin_list(dir.path().c_str(), list), 1);
+    EXPECT_EQ(paths_of(list), std::vector<std::string>{dir.file("kvpic.spi")});
+}
+
+// The folder value as configured stays in path; the DLL is loaded by its
+// absolute path, so a file of the same relative name in the current
+// directory is never loaded instead.
+TEST_F(SusieHost, FolderValuesAndWhereTheDllComesFrom) {
+    const std::string value = "kvtest-" + std::to_string(GetCurrentProcessId());
+    const std::string beside_exe = exe_dir() + "\\" + value;
+    ASSERT_TRUE(CreateDirectoryA(beside_exe.c_str(), nullptr));
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+        }
+    } remove{beside_exe};
+    copy_plugin("kvpic", beside_exe + "\\kvpic.spi");
+    // The decoy: the failing plug-in under the same relative name.
+    ASSERT_TRUE(CreateDirectoryA(dir.file(value).c_str(), nullptr));
+    copy_plugin("kvfail", dir.file(value) + "\\kvpic.spi");
+    copy_plugin("kvpic", dir.file("kvpic.spi"));
+
+    char old_directory[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, old_directory);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+
+    struct Case {
+        std::string value;
+        std::string path;
+        std::string loaded_from;
+    };
+    const Case cases[] = {
+        {value, value + "\\kvpic.spi", beside_exe + "\\kvpic.spi"},
+        {value + "\\", value + "\\kvpic.spi", beside_exe + "\\kvpic.spi"},
+        {dir.path(), dir.file("kvpic.spi"), dir.file("kvpic.spi")},
+        {dir.path() + "\\", dir.file("kvpic.spi"), dir.file("kvpic.spi")},
+        {"", "kvpic.spi", dir.file("kvpic.spi")},  // the current directory
+    };
+    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
+    for (const Case& c : cases) {
+        SCOPED_TRACE("folder value \"" + c.value + "\"");
+        List list;
+        ASSERT_EQ(load_plugin_list(c.value.c_str(), list), 1);
+        ASSERT_EQ(plugin_count(list), 1);
+        const PluginEntry* entry = plugin_at(list, 0);
+        EXPECT_EQ(std::string(entry->path), c.path);
+        char module_path[MAX_PATH] = "";
+        GetModuleFileNameA(entry->module, module_path, MAX_PATH);
+        EXPECT_EQ(lower(module_path), lower(c.loaded_from));
+        plugins_unload_all(list);
+        PackedDib packed = susie_read_picture(list, file.c_str());
+        EXPECT_NE(packed, nullptr);
+        GlobalFree(packed);
+    }
+    SetCurrentDirectoryA(old_directory);
+}
+
+std::wstring long_form(const std::string& path) {
+    wchar_t wide[1024];
+    int length = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, 1024);
+    return L"\\\\?\\" + std::wstring(wide, length > 0 ? length - 1 : 0);
+}
+
+// A folder whose pattern still fits in 260 bytes while one entry's path
+// would not: that file is passed over, the shorter name is listed, and a
+// value that does not fit at all finds nothing.
+TEST_F(SusieHost, PassesOverPathsThatDoNotFit) {
+    const std::size_t folder_length = 250;  // "\\*.spi" fits, "\\kvpic.spi" does not
+    ASSERT_LT(dir.path().size() + 2, folder_length);
+    const std::string folder = dir.path() + "\\" + std::string(folder_length - dir.path().size() - 1, 'd');
+    ASSERT_TRUE(CreateDirectoryW(long_form(folder).c_str(), nullptr));
+    const std::string built = exe_dir() + "\\kvpic.spi";
+    ASSERT_TRUE(CopyFileW(long_form(built).c_str(), long_form(folder + "\\kvpic.spi").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(long_form(built).c_str(), long_form(folder + "\\k.spi").c_str(), FALSE));
+
+    List list;
+    EXPECT_EQ(load_plugin_list(folder.c_str(), list), 1);
+    EXPECT_EQ(paths_of(list), std::vector<std::string>{folder + "\\k.spi"});
+
+    List none;
+    EXPECT_EQ(load_plugin_list(std::string(400, 'a').c_str(), none), 0);
+    EXPECT_EQ(load_plugin_list((dir.path() + "\\" + std::string(300, 'b')).c_str(), none), 0);
+    EXPECT_EQ(plugin_count(none), 0);
+
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(long_form(folder)), error);
+}
+
+// What the host makes of each delivery: header, colour table and pixels
+// copied as far as the plug-in's blocks hold them and no further, the rest
+// zero; refused when there is no header or the picture is too large.
+TEST_F(SusieHost, RepacksWhatThePluginDeliversWithinItsBlocks) {
+    struct Case {
+        char mode;
+        int refused;
+        DWORD entries;          // in the PackedDib's table
+        DWORD entries_present;  // of those, taken from the plug-in
+        int rows_present;
+    };
+    const Case cases[] = {
+        {kvpic_normal, 0, 0, 0, kHeight},
+        {kvpic_colours_24, 0, 0, 0, kHeight},  // no table, the size computed
+        {kvpic_palette, 0, 256, 256, kHeight},
+        {kvpic_long_header, 0, 256, 256, kHeight},     // the table after 108 bytes
+        {kvpic_short_blocks, 0, 256, 16, kHeight / 2},  // blocks smaller than claimed
+        {kvpic_overflow, 0, 256, 256, kHeight},         // counts that overflow 32 bits
+        {kvpic_bitfields, 0, 3, 3, kHeight},            // the masks kept
+        {kvpic_cut_header, 1, 0, 0, 0},
+        {kvpic_huge, 1, 0, 0, 0},
+        {kvpic_no_pixels, 1, 0, 0, 0},
+    };
+    List list;
+    ASSERT_EQ(load_plugin_list(folder_with("kvpic").c_str(), list), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        const KvpicDelivery d = kvpic_delivery(c.mode, kWidth, kHeight);
+        const Bytes file = kvpic_file(c.mode);
+        PackedDib packed = susie_read_picture(list, picture(std::string("p") + c.mode + ".kvp", file).c_str());
+        if (c.refused) {
+            EXPECT_EQ(packed, nullptr);
+            GlobalFree(packed);
+            continue;
+        }
+        ASSERT_NE(packed, nullptr);
+        const BITMAPINFOHEADER& h = *packed_dib_header(packed);
+        const DWORD image = d.stride * kHeight;
+        EXPECT_EQ(h.biSize, 40u);
+        EXPECT_EQ(h.biWidth, kWidth);
+        EXPECT_EQ(h.biHeight, kHeight);
+        EXPECT_EQ(h.biBitCount, d.bits);
+        EXPECT_EQ(h.biCompression, d.header.biCompression);
+        EXPECT_EQ(h.biClrUsed, c.entries);
+        EXPECT_EQ(h.biSizeImage, image);
+        ASSERT_GE(GlobalSize(packed), 40 + 4 * c.entries + image);
+
+        std::vector<DWORD> table(c.entries), expected_table(c.entries, 0);
+        std::memcpy(table.data(), packed_dib_colors(packed), 4 * c.entries);
+        for (DWORD i = 0; i < c.entries_present; ++i) expected_table[i] = kvpic_table_entry(d, i);
+        EXPECT_EQ(table, expected_table);
+        Bytes rows(image, 0);
+        kvpic_rows(d, file.data() + kvpic_header_bytes, rows.data(), d.stride * c.rows_present);
+        EXPECT_EQ(Bytes(packed_dib_pixels(packed), packed_dib_pixels(packed) + image), rows);
+        GlobalFree(packed);
+    }
+    EXPECT_EQ(loaded_count(list), 1);  // loaded by the search, not by the reads
+}
+
+// A failed GetPicture does not end the search; plug-ins without GetPicture
+// are never asked; plug-ins a read loaded are unloaded after it.
+TEST_F(SusieHost, AsksThePluginsInOrderAndUnloadsWhatAReadLoaded) {
+    struct Case {
+        std::vector<const char*> plugins;
+        const char* asked;
+        int decoded;
+    };
+    const Case cases[] = {
+        {{"kvfail", "kvpic"}, "kvfail;kvpic;", 1},
+        {{"kvnoget", "kvpic"}, "kvpic;", 1},
+        {{"kvpic", "kvfail"}, "kvpic;", 1},
+        {{"kvfail", "kvnoget"}, "kvfail;", 0},
+    };
+    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        List list;
+        for (const char* plugin : c.plugins) load_plugin_list(folder_with(plugin).c_str(), list);
+        ASSERT_EQ(plugin_count(list), int(c.plugins.size()));
+        plugins_unload_all(list);
+        take_asked();
+        PackedDib packed = susie_read_picture(list, file.c_str());
+        EXPECT_EQ(packed != nullptr, c.decoded != 0);
+        GlobalFree(packed);
+        EXPECT_EQ(take_asked(), c.asked);
+        EXPECT_EQ(loaded_count(list), 0);
+    }
+}
+
+// While a worker run has them loaded, reads use them and leave them loaded;
+// loading twice does not keep a DLL in memory past the unloading.
+TEST_F(SusieHost, ReadsLeaveARunsPluginsLoaded) {
+    List list;
+    load_plugin_list(folder_with("kvfail").c_str(), list);
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
+    plugins_unload_all(list);
+    plugins_load_all(list);
+    plugins_load_all(list);
+    ASSERT_EQ(loaded_count(list), 2);
+    const HMODULE first = plugin_at(list, 0)->module, second = plugin_at(list, 1)->module;
+    PackedDib packed = susie_read_picture(list, file.c_str());
+    EXPECT_NE(packed, nullptr);
+    GlobalFree(packed);
+    EXPECT_EQ(plugin_at(list, 0)->module, first);
+    EXPECT_EQ(plugin_at(list, 1)->module, second);
+    const std::string load_path = plugin_at(list, 1)->load_path;
+    plugins_unload_all(list);
+    EXPECT_EQ(loaded_count(list), 0);
+    EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr);
+}
+
+// IsSupported gets the file's first 2176 bytes, zeros after a shorter file.
+TEST_F(SusieHost, IsSupportedGetsTheFirstBytes) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    const Bytes files[] = {kvpic_file(kvpic_normal, 2, 2), kvpic_file(kvpic_normal, 40, 40), Bytes{'K'}};
+    for (const Bytes& bytes : files) {
+        SCOPED_TRACE(bytes.size());
+        PackedDib packed = susie_read_picture(list, picture("f.kvp", bytes).c_str());
+        EXPECT_EQ(packed != nullptr, bytes.size() > 1);
+        GlobalFree(packed);
+        Bytes expected(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), kvpic_first_bytes));
+        expected.resize(kvpic_first_bytes, 0);
+        EXPECT_EQ(environment("KVPIC_FIRST_BYTES"), hex(expected));
+    }
+    take_asked();
+    EXPECT_EQ(susie_read_picture(list, dir.file("missing.kvp").c_str()), nullptr);
+    EXPECT_EQ(take_asked(), "");
+    EXPECT_EQ(susie_read_picture(nullptr, dir.file("missing.kvp").c_str()), nullptr);
+}
+
+// The loader turns to the plug-ins only when given a list, and only for
+// files its own readers do not take.
+TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    plugins_unload_all(list);
+    const Bytes file = kvpic_file(kvpic_normal);
+    const std::string path = picture("a.kvp", file);
+
+    ThumbnailResult result{-1, -1, nullptr};
+    EXPECT_EQ(make_thumbnail(path.c_str(), 0, 0, &result), 0);
+    EXPECT_EQ(result.width, -1);
+    EXPECT_EQ(take_asked(), "");
+
+    ASSERT_EQ(make_thumbnail(path.c_str(), 0, 0, &result, list), 1);
+    EXPECT_EQ(take_asked(), "kvpic;");
+    EXPECT_EQ(result.width, kWidth);
+    EXPECT_EQ(result.height, kHeight);
+    DIBSECTION section{};
+    ASSERT_EQ(GetObjectA(result.bitmap, sizeof section, &section), int(sizeof section));
+    // The bitmap is bottom-up: the file's first pixel is the last row's first.
+    const BYTE* top_left = static_cast<const BYTE*>(section.dsBm.bmBits) + 4 * kWidth * (kHeight - 1);
+    EXPECT_EQ(Bytes(top_left, top_left + 3), Bytes(file.begin() + 10, file.begin() + 13));
+    DeleteObject(result.bitmap);
+
+    BmpFile bmp;
+    bmp.pixels = Bytes(4, 0x40);
+    ASSERT_EQ(make_thumbnail(picture("b.bmp", make_bmp_bytes(bmp)).c_str(), 0, 0, &result, list), 1);
+    DeleteObject(result.bitmap);
+    EXPECT_EQ(take_asked(), "");
+    EXPECT_EQ(loaded_count(list), 0);
+}
+
+// The end of a worker run while the GUI thread's read is inside a plug-in:
+// the unloading waits until the read is done.
+TEST_F(SusieHost, UnloadingWaitsForACallInProgress) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
+    const std::string id = std::to_string(GetCurrentProcessId());
+    const std::string inside_name = "kvpic-inside-" + id, go_name = "kvpic-go-" + id;
+    HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, inside_name.c_str());
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, go_name.c_str());
+    ASSERT_TRUE(inside && go);
+    SetEnvironmentVariableA("KVPIC_INSIDE", inside_name.c_str());
+    SetEnvironmentVariableA("KVPIC_GO", go_name.c_str());
+    struct Cleanup {
+        HANDLE inside, go;
+        ~Cleanup() {
+            SetEvent(go);
+            SetEnvironmentVariableA("KVPIC_INSIDE", nullptr);
+            SetEnvironmentVariableA("KVPIC_GO", nullptr);
+        }
+    } cleanup{inside, go};
+
+    PackedDib packed = nullptr;
+    std::thread reader([&] { packed = susie_read_picture(list, file.c_str()); });
+    ASSERT_EQ(WaitForSingleObject(inside, 10000), WAIT_OBJECT_0);
+    std::atomic<int> unloaded{0};
+    std::thread worker([&] {
+        plugins_unload_all(list);
+        unloaded = 1;
+    });
+    Sleep(200);
+    EXPECT_EQ(unloaded, 0);
+    SetEvent(go);
+    reader.join();
+    worker.join();
+    EXPECT_NE(packed, nullptr);
+    GlobalFree(packed);
+    EXPECT_EQ(loaded_count(list), 0);
+    CloseHandle(inside);
+    CloseHandle(go);
+}
+
+// A worker run loading and unloading the plug-ins while another thread
+// reads through them: the list's lock keeps every call inside a loaded DLL.
+TEST_F(SusieHost, ReadsAndRunsFromTwoThreads) {
+    List list;
+    load_plugin_list(folder_with("kvfail").c_str(), list);
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    plugins_unload_all(list);
+    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
+    SetEnvironmentVariableA("KVPIC_SLOW", "1");
+    std::atomic<int> failures{0};
+    auto read = [&] {
+        PackedDib packed = susie_read_picture(list, file.c_str());
+        if (!packed) ++failures;
+        GlobalFree(packed);
+    };
+    std::thread worker([&] {
+        for (int run = 0; run < 100; ++run) {
+            plugins_load_all(list);
+            read();
+            plugins_unload_all(list);
+        }
+    });
+    for (int i = 0; i < 100; ++i) read();
+    worker.join();
+    SetEnvironmentVariableA("KVPIC_SLOW", nullptr);
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(loaded_count(list), 0);
+}
+
+}  // namespace
