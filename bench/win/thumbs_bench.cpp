@@ -60,7 +60,8 @@ bool range_has_thumbnails(const ViewState& state, int first, int count) {
     PtrNode* node = ptrlist_at(state.listing->items, first);
     for (int i = 0; node && i < count; ++i, node = node->next) {
         auto* item = static_cast<FolderItem*>(node->data);
-        if (item && !item->thumbnail) return false;
+        // Made for the present box, not one left from the last.
+        if (item && (!item->thumbnail || item->thumbnail_box_width != settings.IconSizeX)) return false;
     }
     return true;
 }
