@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "app/about_box.h"
 #include "app/frame.h"
+#include "app/picture_window.h"
 #include "app/resource_ids.h"
 #include "pictures/susie_host.h"
 #include "settings/settings.h"
@@ -153,6 +155,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
         return 0;
     case UM_STATUSTEXT:
         SetStatusText(nullptr, reinterpret_cast<const char*>(lparam));
+        return 0;
+    case UM_SHOWPICTURE:
+        ShowPictureWindow(frame.viewWindow, reinterpret_cast<const char*>(lparam));
+        return 0;
+    case UM_SHOWABOUT:
+        ShowAboutBox(frame.viewWindow);
         return 0;
     case WM_CHAR:
     case WM_COMMAND:

@@ -7,6 +7,7 @@
 #include "view/view_resources.h"
 
 #define IDI_KORVANE 103
+#define IDD_ABOUT 109
 #define IDR_ACCELERATORS 108
 
 #define IDS_PICTURE_FAILED 40041

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Starts Korvane.exe, shows a picture with Shift+Enter and checks on a
+# screenshot that the picture window shows it at its natural size; Down
+# pressed there moves the view's current cell, Esc closes the window.
+#   picture_window_e2e.sh KORVANE_EXE BUILD_ROOT
+set -euo pipefail
+exe=$1
+export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$2" && pwd)}
+source "$(dirname "$0")/../../scripts/env.sh"
+korvane_japanese_locale
+export WINEPREFIX=${WINEPREFIX:-$KORVANE_BUILD/wineprefix}
+if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
+    "$KORVANE_ROOT/scripts/setup" "$WINEPREFIX" >&2
+fi
+korvane_ensure_display
+korvane_warm_wineserver
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "picture window e2e: $*" >&2
+    [ -f "$work/shot.png" ] && cp "$work/shot.png" "$KORVANE_BUILD/e2e-picture-window-failed.png"
+    exit 1
+}
+
+# Seven files, the picture eighth, then enough files for a second row: the
+# picture's cell lies right of where the picture window opens.
+mkdir -p "$work/app" "$work/pics"
+cp "$exe" "$work/app/Korvane.exe"
+for i in $(seq 10 16); do head -c 1000 /dev/zero > "$work/pics/p$i.dat"; done
+for i in $(seq 10 40); do head -c 1000 /dev/zero > "$work/pics/r$i.dat"; done
+convert -size 200x100 xc:'rgb(201,13,77)' -type TrueColor "BMP3:$work/pics/q.bmp"
+folder="Z:$(echo "$work/pics" | tr / '\\')"
+printf '[color]\r\nForcusColor=3386129\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=0\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
+    "$folder" > "$work/app/Korvane.ini"
+
+"$WINELOADER" "$work/app/Korvane.exe" >/dev/null 2>&1 </dev/null &
+pid=$!
+window=
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^pics$' 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "Korvane exited before its window appeared"
+    sleep 0.2
+done
+[ -n "$window" ] || fail "no window titled pics"
+sleep 1
+
+shot() { import -display "$DISPLAY" -window root "$work/shot.png"; }
+# Bounding box "W H X Y" of one colour's pixels in a part of the last shot.
+box_of() { # colour [crop]
+    convert "$work/shot.png" ${2:+-crop "$2" +repage} -fill black +opaque "$1" -format '%@\n' info: 2>/dev/null |
+        sed -E 's/^([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/'
+}
+focus='rgb(17,171,51)'
+colour='rgb(201,13,77)'
+
+# Type-to-find makes the picture current; Shift+Enter shows it.
+xdotool windowfocus --sync "$window" key q shift+Return
+picture=
+for _ in $(seq 50); do
+    picture=$(xdotool search --onlyvisible --name 'q\.bmp$' 2>/dev/null | head -n 1 || true)
+    [ -n "$picture" ] && break
+    sleep 0.2
+done
+[ -n "$picture" ] || fail "no picture window titled with the path"
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$picture")"
+inside="${WIDTH}x${HEIGHT}+${X}+${Y}"
+shot
+read -r w h _ _ < <(box_of "$colour" "$inside")
+[ "$w $h" = "200 100" ] || fail "the picture window shows ${w}x${h} of the picture, not 200x100"
+read -r w h fx fy < <(box_of "$focus")
+[ "$w $h" = "42 87" ] || fail "current cell box is ${w}x${h}, not 42x87"
+
+# Down in the picture window is the view's key: the current cell goes one
+# row down and the picture stays as it was.
+xdotool windowfocus --sync "$picture" key Down
+sleep 1
+shot
+read -r w h x y < <(box_of "$focus")
+[ "$x $y" = "$fx $((fy + 87))" ] || fail "current cell at $x,$y after Down, expected $fx,$((fy + 87))"
+read -r w h _ _ < <(box_of "$colour" "$inside")
+[ "$w $h" = "200 100" ] || fail "after Down the picture window shows ${w}x${h} of the picture"
+
+xdotool windowfocus --sync "$picture" key Escape
+sleep 1
+xdotool search --onlyvisible --name 'q\.bmp$' >/dev/null 2>&1 && fail "Esc did not close the picture window"
+
+xdotool windowfocus --sync "$window" key alt+F4
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$pid" 2>/dev/null && fail "Korvane did not exit after Alt+F4"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" = 0 ] || fail "exit code $status"
+cp "$work/shot.png" "$KORVANE_BUILD/e2e-picture-window.png"
+echo "picture window e2e: passed"
