@@ -3,11 +3,13 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "app/about_box.h"
 #include "app/frame.h"
 #include "app/picture_window.h"
 #include "app/resource_ids.h"
+#include "app/toolbar.h"
 #include "pictures/susie_host.h"
 #include "settings/settings.h"
 #include "shell/context_menu.h"
@@ -48,16 +50,22 @@ void OnCreate(HWND window, const CREATESTRUCTA* create) {
     load_plugin_list(settings.susie.Dir, plugin_list);
     plugins_unload_all(plugin_list);
     frame.viewWindow = CreateFileView(window, frame.instance, "view");
-    // The rebar and toolbar come with their own code; until then there is
-    // no top bar and the view starts at the top.
-    frame.topBar = nullptr;
-    frame.toolbar = nullptr;
+    // The toolbar sits in the rebar, or on the main window without one.
+    HWND rebar = CreateMainRebar(window);
+    frame.toolbar = CreateMainToolbar(rebar ? rebar : window);
+    if (rebar && frame.toolbar) InsertToolbarBand(rebar, frame.toolbar);
+    frame.topBar = rebar ? rebar : frame.toolbar;
+    if (frame.toolbar) ApplyToolbarLayout(frame.toolbar, settings.ToolBar);
     InitCommonControls();
     frame.statusBar = CreateStatusWindowA(WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP | CCS_BOTTOM, "", window, 100);
     AttachViewState(frame.viewWindow, &viewState);
 }
 
 void OnDestroy(HWND window) {
+    if (frame.toolbar) {
+        std::strncpy(settings.ToolBar, ReadToolbarLayout(frame.toolbar), sizeof settings.ToolBar - 1);
+        settings.ToolBar[sizeof settings.ToolBar - 1] = '\0';
+    }
     window_placement.length = sizeof window_placement;
     GetWindowPlacement(window, &window_placement);
     settings_save(window, viewState.folderPath, viewState.specialFolder, &window_placement);
@@ -151,8 +159,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
         context_menu_forward(message, wparam, lparam);
         return 0;
     case WM_NOTIFY:
-        // Toolbar notifications come with the toolbar.
-        return 0;
+        return HandleToolbarNotify(frame.toolbar, reinterpret_cast<NMHDR*>(lparam));
     case UM_STATUSTEXT:
         SetStatusText(nullptr, reinterpret_cast<const char*>(lparam));
         return 0;

@@ -37,8 +37,12 @@ TEST_F(MainWindow, LayoutPutsTheStatusBarBelowAndTheViewAboveIt) {
     int statusHeight = status.bottom - status.top;
     EXPECT_EQ(status.bottom, 400);
     EXPECT_EQ(status.right - status.left, 500);
-    // No top bar yet: the view starts at y 0 and ends at the status bar.
-    EXPECT_EQ(shown.top, 0);
+    // The view starts below the top bar, the rebar, and ends at the status bar.
+    RECT bar = child_rect(main, frame.topBar);
+    EXPECT_EQ(bar.top, 0);
+    EXPECT_EQ(bar.right - bar.left, 500);
+    EXPECT_GT(bar.bottom, 20);
+    EXPECT_EQ(shown.top, bar.bottom);
     EXPECT_EQ(shown.left, 0);
     EXPECT_EQ(shown.right, 500);
     EXPECT_EQ(shown.bottom, 400 - statusHeight);
@@ -48,6 +52,10 @@ TEST_F(MainWindow, LayoutPutsTheStatusBarBelowAndTheViewAboveIt) {
     shown = child_rect(main, view);
     EXPECT_EQ(shown.bottom, 300);
     EXPECT_EQ(shown.right, 480);
+    // And with the top bar hidden too it starts at y 0.
+    ShowWindow(frame.topBar, SW_HIDE);
+    set_client(main, 470, 300);
+    EXPECT_EQ(child_rect(main, view).top, 0);
 }
 
 TEST_F(MainWindow, ForwardsCommandsAndCharactersAndAnswersMenuMessages) {

@@ -1,0 +1,112 @@
+// Answers modal loops (dialogs, property sheets, menus) from a thread timer,
+// which every modal loop of the thread dispatches: a step runs every 50 ms
+// until it says it is done. After five seconds without that the loop is
+// ended anyway (menus with EndMenu, dialogs with IDCANCEL) and the answer
+// counts as timed out, so a test fails instead of hanging.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// The first visible top-level window of this thread with class name
+// class_name ("#32770" dialogs and sheets, "#32768" menus), or null.
+inline HWND thread_window(const char* class_name) {
+    struct Search {
+        const char* name;
+        HWND found;
+    } search{class_name, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            char name[64] = "";
+            GetClassNameA(window, name, sizeof name);
+            if (IsWindowVisible(window) && std::string(name) == s->name) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The child of parent with class class_name, the index-th of them.
+inline HWND child_of_class(HWND parent, const char* class_name, int index = 0) {
+    struct Search {
+        const char* name;
+        int left;
+        HWND found;
+    } search{class_name, index, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            char name[64] = "";
+            GetClassNameA(window, name, sizeof name);
+            if (_stricmp(name, s->name) == 0 && s->left-- == 0) {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A UTF-8 literal of the test source in the ANSI code page (932 here), as
+// the program's texts come out of the resources.
+inline std::string ansi(const char* utf8) {
+    wchar_t wide[512] = L"";
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide, 512);
+    char text[1024] = "";
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    return text;
+}
+
+inline std::string window_text(HWND window) {
+    char text[512] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+class ModalAnswer {
+public:
+    explicit ModalAnswer(std::function<bool()> step) : step_(std::move(step)) {
+        active_ = this;
+        timer_ = SetTimer(nullptr, 0, 50, &ModalAnswer::tick);
+    }
+    ~ModalAnswer() {
+        KillTimer(nullptr, timer_);
+        active_ = nullptr;
+    }
+    ModalAnswer(const ModalAnswer&) = delete;
+    ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+    bool done() const { return done_; }
+    bool timed_out() const { return timedOut_; }
+
+private:
+    static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
+        ModalAnswer* self = active_;
+        if (!self || self->done_ || self->running_) return;
+        self->running_ = true;  // a step may itself run a modal loop
+        if (self->step_()) self->done_ = true;
+        else if (++self->ticks_ > 100) {
+            self->timedOut_ = self->done_ = true;
+            EndMenu();
+            if (HWND dialog = thread_window("#32770")) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        }
+        self->running_ = false;
+    }
+
+    std::function<bool()> step_;
+    UINT_PTR timer_ = 0;
+    int ticks_ = 0;
+    bool done_ = false;
+    bool timedOut_ = false;
+    bool running_ = false;
+    static inline ModalAnswer* active_ = nullptr;
+};
