@@ -10,6 +10,8 @@
 #include "folder/folder_listing.h"
 #include "folder/item_sort.h"
 #include "shell/file_operations.h"
+#include "shell/folder_choice.h"
+#include "shell/item_id_list.h"
 #include "shell/module_dir.h"
 #include "shell/name_dialogs.h"
 #include "shell/shell_names.h"
@@ -65,6 +67,32 @@ void ViewPicture(HWND view) {
     if (!path_add_backslash(path) || std::strlen(path) + std::strlen(state->currentItem->file_name) >= MAX_PATH) return;
     std::strcat(path, state->currentItem->file_name);
     SendMessageA(GetParent(view), UM_SHOWPICTURE, 0, reinterpret_cast<LPARAM>(path));
+}
+
+// The folder tree opens at the shown folder; the chosen list is absolute,
+// so the listing's own goes first (with the worker that paints from it).
+void ChooseFolder(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing) return;
+    LPITEMIDLIST chosen = browse_for_folder(view, state->listing->pidl, 0);
+    if (!chosen) return;
+    thumbs_stop();
+    shell_free(state->listing->pidl);
+    state->listing->pidl = nullptr;
+    OpenFolder(view, {.pidl = chosen}, OPEN_BY_PIDL);
+    shell_free(chosen);
+}
+
+void TypeFolder(HWND view) {
+    const char* typed = folder_path_dialog(view);
+    if (!typed) return;
+    OpenFolder(view, {.path = typed}, OPEN_BY_PATH);
+    // A name that parses but is no folder to list (a file, a broken shell
+    // name) shows the desktop, as text that does not parse does, so that
+    // the title and the grid name the same place.
+    ViewState* state = view_state_of(view);
+    if (state && state->listing && state->listing->pidl && !state->listing->folder)
+        OpenFolder(view, {.csidl = CSIDL_DESKTOP}, OPEN_SPECIAL);
 }
 
 void Help(HWND view) {
@@ -367,6 +395,12 @@ void OnCommand(HWND view, int id) {
         break;
     case IDM_ABOUT:
         SendMessageA(GetParent(view), UM_SHOWABOUT, 0, 0);
+        break;
+    case IDM_TYPE_FOLDER:
+        TypeFolder(view);
+        break;
+    case IDM_CHOOSE_FOLDER:
+        ChooseFolder(view);
         break;
     default:
         // The commands of dialogs, file operations, the clipboard and the

@@ -1,0 +1,119 @@
+#include "shell/folder_choice.h"
+
+#include <algorithm>
+
+#include "shell/item_id_list.h"
+
+namespace {
+
+// Resource numbers of the program's resource file (app/resource_ids.h).
+constexpr int kFolderPathDialog = 101;
+constexpr int kFolderPathCombo = 1000;
+constexpr int kOkIcon = 111;
+constexpr int kChooseFolderPrompt = 40058;
+constexpr int kChooseFolderCaption = 40059;
+
+char folderPathText[MAX_PATH];
+
+HINSTANCE instance() { return GetModuleHandleA(nullptr); }
+
+// One line filling the client area: the box takes what the button leaves,
+// and the dialog keeps the box's height whatever the user drags.
+void lay_out_folder_path(HWND dialog) {
+    HWND combo = GetDlgItem(dialog, kFolderPathCombo);
+    HWND button = GetDlgItem(dialog, IDOK);
+    if (!combo || !button) return;
+    RECT comboRect{}, buttonRect{}, client{}, outer{};
+    GetWindowRect(combo, &comboRect);
+    GetWindowRect(button, &buttonRect);
+    GetClientRect(dialog, &client);
+    GetWindowRect(dialog, &outer);
+    int h = comboRect.bottom - comboRect.top;
+    int b = buttonRect.right - buttonRect.left;
+    int w = client.right;
+    MoveWindow(combo, 0, 0, std::max(w - b, 0), h, TRUE);
+    MoveWindow(button, w - b, 0, b, h, TRUE);
+    int height = (outer.bottom - outer.top) - client.bottom + h;
+    int width = std::max(int(outer.right - outer.left), b);
+    SetWindowPos(dialog, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+INT_PTR CALLBACK folder_path_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        HANDLE icon = LoadImageA(instance(), MAKEINTRESOURCEA(kOkIcon), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
+        SendDlgItemMessageA(dialog, IDOK, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+        // One line from the start, not only after the first drag.
+        lay_out_folder_path(dialog);
+        return TRUE;
+    }
+    case WM_SIZE:
+        lay_out_folder_path(dialog);
+        return FALSE;
+    case WM_COMMAND:
+        if (LOWORD(wparam) == IDOK) {
+            folderPathText[0] = '\0';
+            GetDlgItemTextA(dialog, kFolderPathCombo, folderPathText, sizeof folderPathText);
+            // 1 stands for the buffer: a pointer as the dialog's result
+            // does not come back whole from every implementation (Wine
+            // cuts it to 32 bits).
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        if (LOWORD(wparam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_DESTROY: {
+        auto icon = reinterpret_cast<HICON>(SendDlgItemMessageA(dialog, IDOK, BM_GETIMAGE, IMAGE_ICON, 0));
+        if (icon) DestroyIcon(icon);
+        return FALSE;
+    }
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+char* folder_path_dialog(HWND owner) {
+    INT_PTR result = DialogBoxParamA(instance(), MAKEINTRESOURCEA(kFolderPathDialog), owner, folder_path_proc, 0);
+    // -1: the dialog could not be made; 0: cancelled.
+    return result == 1 ? folderPathText : nullptr;
+}
+
+LPITEMIDLIST browse_for_folder(HWND owner, LPCITEMIDLIST preselect, UINT flags) {
+    ComRef<IMalloc> allocator = shell_allocator();
+    if (!allocator) return nullptr;
+    LPITEMIDLIST root = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(GetDesktopWindow(), CSIDL_DESKTOP, &root))) root = nullptr;
+    char title[512] = "";
+    LoadStringA(instance(), kChooseFolderPrompt, title, sizeof title);
+    // The shell writes up to MAX_PATH characters here, whatever it is told.
+    char displayName[MAX_PATH] = "";
+    BROWSEINFOA info{};
+    info.hwndOwner = owner;
+    info.pidlRoot = root;
+    info.pszDisplayName = displayName;
+    info.lpszTitle = title;
+    info.ulFlags = flags;
+    info.lpfn = browse_callback;
+    info.lParam = reinterpret_cast<LPARAM>(preselect);
+    LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+    if (root) allocator->Free(root);
+    return chosen;
+}
+
+int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM lparam, LPARAM data) {
+    if (message == BFFM_INITIALIZED) {
+        char caption[512] = "";
+        LoadStringA(instance(), kChooseFolderCaption, caption, sizeof caption);
+        SetWindowTextA(dialog, caption);
+        if (data) SendMessageA(dialog, BFFM_SETSELECTIONA, FALSE, data);
+    } else if (message == BFFM_SELCHANGED) {
+        char path[MAX_PATH] = "";
+        if (lparam && SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lparam), path))
+            SendMessageA(dialog, BFFM_SETSTATUSTEXTA, 1, reinterpret_cast<LPARAM>(path));
+    }
+    return 0;
+}
