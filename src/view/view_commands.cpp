@@ -26,6 +26,7 @@
 #include "view/view_input.h"
 #include "view/view_resources.h"
 #include "view/view_scroll.h"
+#include "view/view_settings.h"
 
 int fitDelta = 0;
 
@@ -401,6 +402,9 @@ void OnCommand(HWND view, int id) {
         break;
     case IDM_CHOOSE_FOLDER:
         ChooseFolder(view);
+        break;
+    case IDM_SETTINGS:
+        SettingsCommand(view);
         break;
     default:
         // The commands of dialogs, file operations, the clipboard and the

@@ -11,19 +11,21 @@
 #include <string>
 
 // The first visible top-level window of this thread with class name
-// class_name ("#32770" dialogs and sheets, "#32768" menus), or null.
-inline HWND thread_window(const char* class_name) {
+// class_name ("#32770" dialogs and sheets, "#32768" menus) other than
+// except, or null.
+inline HWND thread_window(const char* class_name, HWND except = nullptr) {
     struct Search {
         const char* name;
+        HWND except;
         HWND found;
-    } search{class_name, nullptr};
+    } search{class_name, except, nullptr};
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND window, LPARAM data) -> BOOL {
             auto* s = reinterpret_cast<Search*>(data);
             char name[64] = "";
             GetClassNameA(window, name, sizeof name);
-            if (IsWindowVisible(window) && std::string(name) == s->name) {
+            if (window != s->except && IsWindowVisible(window) && std::string(name) == s->name) {
                 s->found = window;
                 return FALSE;
             }

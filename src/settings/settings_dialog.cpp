@@ -1,0 +1,269 @@
+#include "settings/settings_dialog.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "shell/folder_choice.h"
+#include "shell/item_id_list.h"
+#include "shell/module_dir.h"
+#include "shell/shell_names.h"
+
+Settings settings_working{};
+
+namespace {
+
+// Resource numbers of the program's resource file (app/resource_ids.h).
+constexpr int kDisplayPage = 107;
+constexpr int kSusiePage = 114;
+constexpr int kPageDisplayTitle = 40042;
+constexpr int kPageSusieTitle = 40043;
+constexpr int kSheetCaption = 40044;
+constexpr int kErrorCaption = 40045;
+constexpr int kSusieDirFailed = 40046;
+enum DisplayControl {
+    kFileNameColor = 1001,
+    kSizeColor = 1002,
+    kPictColor = 1003,
+    kFocusColor = 1004,
+    kFont = 1005,
+    kWindowRestore = 1006,
+    kSaveFolderPos = 1007,
+    kCheckFolder = 1008,
+};
+enum SusieControl {
+    kSusieFromRegistry = 1001,
+    kSusieDir = 1002,
+    kSusieUse = 1009,
+    kSusieBrowse = 1010,
+};
+
+// Where the Susie viewer records its plug-in folder (value "Path").
+constexpr char kSusieKey[] = "Software\\Takechin\\Susie\\Plug-in";
+
+// Set by either page's PSN_APPLY: the sheet was confirmed.
+int applied;
+
+// Kept for the rest of the run (not saved): white, then 16 darker each.
+COLORREF customColors[16] = {
+    RGB(255, 255, 255), RGB(239, 239, 239), RGB(223, 223, 223), RGB(207, 207, 207),
+    RGB(191, 191, 191), RGB(175, 175, 175), RGB(159, 159, 159), RGB(143, 143, 143),
+    RGB(127, 127, 127), RGB(111, 111, 111), RGB(95, 95, 95),    RGB(79, 79, 79),
+    RGB(63, 63, 63),    RGB(47, 47, 47),    RGB(31, 31, 31),    RGB(15, 15, 15),
+};
+
+HINSTANCE instance() { return GetModuleHandleA(nullptr); }
+
+COLORREF* bound_color(int id) {
+    switch (id) {
+    case kFileNameColor:
+        return &settings_working.FileNameColor;
+    case kSizeColor:
+        return &settings_working.SizeColor;
+    case kPictColor:
+        return &settings_working.PictColor;
+    case kFocusColor:
+        return &settings_working.ForcusColor;
+    }
+    return nullptr;
+}
+
+void enable_susie_folder(HWND page) {
+    BOOL on = IsDlgButtonChecked(page, kSusieUse) == BST_CHECKED;
+    EnableWindow(GetDlgItem(page, kSusieDir), on);
+    EnableWindow(GetDlgItem(page, kSusieFromRegistry), on);
+    EnableWindow(GetDlgItem(page, kSusieBrowse), on);
+}
+
+void take_from_registry(HWND page) {
+    if (susie_folder_from_registry(settings_working.susie.Dir, sizeof settings_working.susie.Dir)) {
+        SetDlgItemTextA(page, kSusieDir, settings_working.susie.Dir);
+        return;
+    }
+    char text[512] = "", caption[512] = "";
+    LoadStringA(instance(), kSusieDirFailed, text, sizeof text);
+    LoadStringA(instance(), kErrorCaption, caption, sizeof caption);
+    MessageBoxA(page, text, caption, MB_ICONERROR);
+}
+
+// The tree starts at Korvane's own folder, whatever the edit box holds.
+void browse_plugin_folder(HWND page) {
+    char own[MAX_PATH] = "";
+    LPITEMIDLIST start = nullptr;
+    if (module_dir(own)) {
+        ComRef<IShellFolder> desktop;
+        if (SUCCEEDED(SHGetDesktopFolder(desktop.put()))) start = parse_display_name(desktop.get(), own);
+    }
+    LPITEMIDLIST chosen = browse_for_folder(page, start, BIF_RETURNONLYFSDIRS);
+    char path[MAX_PATH] = "";
+    if (chosen && SHGetPathFromIDListA(chosen, path)) SetDlgItemTextA(page, kSusieDir, path);
+    shell_free(chosen);
+    shell_free(start);
+}
+
+}  // namespace
+
+int settings_dialog_run(HWND view) {
+    if (!view || !GetWindowLongPtrA(view, GWLP_USERDATA)) return 0;
+    settings_working = settings;
+    applied = 0;
+    settings_sheet_show(view);
+    return applied ? 1 : 0;
+}
+
+void settings_sheet_show(HWND parent) {
+    char caption[512] = "", displayTitle[512] = "", susieTitle[512] = "";
+    LoadStringA(instance(), kSheetCaption, caption, sizeof caption);
+    LoadStringA(instance(), kPageDisplayTitle, displayTitle, sizeof displayTitle);
+    LoadStringA(instance(), kPageSusieTitle, susieTitle, sizeof susieTitle);
+    PROPSHEETPAGEA pages[2]{};
+    const struct {
+        int dialog;
+        const char* title;
+        DLGPROC proc;
+    } kinds[2] = {{kDisplayPage, displayTitle, display_page_proc}, {kSusiePage, susieTitle, susie_page_proc}};
+    for (int i = 0; i < 2; ++i) {
+        pages[i].dwSize = sizeof pages[i];
+        pages[i].dwFlags = PSP_USETITLE | PSP_HASHELP;
+        pages[i].hInstance = instance();
+        pages[i].pszTemplate = MAKEINTRESOURCEA(kinds[i].dialog);
+        pages[i].pszTitle = kinds[i].title;
+        pages[i].pfnDlgProc = kinds[i].proc;
+    }
+    PROPSHEETHEADERA header{};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_HASHELP;
+    header.hwndParent = parent;
+    header.hInstance = instance();
+    header.pszCaption = caption;
+    header.nPages = 2;
+    header.nStartPage = 0;
+    header.ppsp = pages;
+    PropertySheetA(&header);
+}
+
+INT_PTR CALLBACK display_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        CheckDlgButton(page, kWindowRestore, settings_working.WindowRestore ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(page, kSaveFolderPos, settings_working.SaveFolderPos ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(page, kCheckFolder, settings_working.CheckFolder ? BST_CHECKED : BST_UNCHECKED);
+        return TRUE;
+    case WM_DRAWITEM:
+        draw_color_button(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        return TRUE;
+    case WM_COMMAND:
+        // Owner-drawn buttons also report double clicks: one choice a click.
+        if (HIWORD(wparam) != BN_CLICKED) return TRUE;
+        if (COLORREF* color = bound_color(LOWORD(wparam))) {
+            choose_color(page, color);
+            InvalidateRgn(page, nullptr, TRUE);
+        } else if (LOWORD(wparam) == kFont) {
+            choose_font(page, &settings_working.TextLogFont);
+        }
+        return TRUE;
+    case WM_NOTIFY:
+        if (reinterpret_cast<NMHDR*>(lparam)->code == UINT(PSN_APPLY)) {
+            settings_working.WindowRestore = IsDlgButtonChecked(page, kWindowRestore) == BST_CHECKED;
+            settings_working.SaveFolderPos = IsDlgButtonChecked(page, kSaveFolderPos) == BST_CHECKED;
+            settings_working.CheckFolder = IsDlgButtonChecked(page, kCheckFolder) == BST_CHECKED;
+            applied = 1;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK susie_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        SendDlgItemMessageA(page, kSusieDir, EM_LIMITTEXT, sizeof settings_working.susie.Dir - 1, 0);
+        SetDlgItemTextA(page, kSusieDir, settings_working.susie.Dir);
+        CheckDlgButton(page, kSusieUse, settings_working.susie.Use == 1 ? BST_CHECKED : BST_UNCHECKED);
+        enable_susie_folder(page);
+        return TRUE;
+    case WM_COMMAND:
+        if (HIWORD(wparam) != BN_CLICKED) return TRUE;
+        switch (LOWORD(wparam)) {
+        case kSusieUse:
+            enable_susie_folder(page);
+            break;
+        case kSusieFromRegistry:
+            take_from_registry(page);
+            break;
+        case kSusieBrowse:
+            browse_plugin_folder(page);
+            break;
+        }
+        return TRUE;
+    case WM_NOTIFY:
+        if (reinterpret_cast<NMHDR*>(lparam)->code == UINT(PSN_APPLY)) {
+            GetDlgItemTextA(page, kSusieDir, settings_working.susie.Dir, sizeof settings_working.susie.Dir);
+            settings_working.susie.Use = IsDlgButtonChecked(page, kSusieUse) == BST_CHECKED;
+            applied = 1;
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+int choose_color(HWND owner, COLORREF* color) {
+    CHOOSECOLORA choice{};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = owner;
+    choice.rgbResult = *color;
+    choice.lpCustColors = customColors;
+    choice.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (!ChooseColorA(&choice)) return 0;
+    *color = choice.rgbResult;
+    return 1;
+}
+
+int choose_font(HWND owner, LOGFONTA* font) {
+    CHOOSEFONTA choice{};
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = owner;
+    choice.lpLogFont = font;
+    choice.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_SCALABLEONLY;
+    choice.nFontType = SCREEN_FONTTYPE;
+    return ChooseFontA(&choice);
+}
+
+void draw_color_button(const DRAWITEMSTRUCT* draw) {
+    if (!draw) return;
+    COLORREF* color = bound_color(int(draw->CtlID));
+    if (!color) return;
+    RECT rect = draw->rcItem;
+    if (draw->itemState & ODS_SELECTED) {
+        rect.top += 1;
+        rect.right -= 2;
+        DrawFrameControl(draw->hDC, &rect, DFC_BUTTON, DFCS_INACTIVE);
+        rect.left += 1;
+        rect.top += 1;
+        rect.right -= 2;
+        rect.bottom -= 2;
+    }
+    HBRUSH brush = CreateSolidBrush(*color);
+    HGDIOBJ old = SelectObject(draw->hDC, brush);
+    PatBlt(draw->hDC, rect.left + 1, rect.top + 1, rect.right - rect.left - 3, rect.bottom - rect.top - 3, PATCOPY);
+    SelectObject(draw->hDC, old);
+    DeleteObject(brush);
+}
+
+int susie_folder_from_registry(char* buffer, DWORD size) {
+    if (!buffer || size == 0) return 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSusieKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    // The value's type is not examined, and a string value need not end in
+    // a terminator: read one byte short and terminate it ourselves.
+    char text[MAX_PATH + 1] = {};
+    DWORD bytes = size - 1 < MAX_PATH ? size - 1 : MAX_PATH;
+    LONG result = RegQueryValueExA(key, "Path", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS) return 0;
+    text[size - 1 < MAX_PATH ? size - 1 : MAX_PATH] = '\0';
+    std::memcpy(buffer, text, std::strlen(text) + 1);
+    return 1;
+}

@@ -1,0 +1,34 @@
+#include "view/view_settings.h"
+
+#include "folder/folder_watcher.h"
+#include "folder/thumbnail_worker.h"
+#include "pictures/susie_host.h"
+#include "settings/settings_dialog.h"
+#include "view/cell_painting.h"
+#include "view/file_view.h"
+#include "view/view_scroll.h"
+
+void ApplySettings(HWND view, const Settings& confirmed) {
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    // The worker reads the settings and calls into the plug-ins.
+    thumbs_stop();
+    settings = confirmed;
+    BuildPaintResources(view, settings);
+    InvalidateRect(view, nullptr, FALSE);
+    // Rebuilt on every confirmation, whatever changed.
+    plugins_free(plugin_list);
+    plugin_list = nullptr;
+    if (settings.susie.Use == 1) {
+        plugin_list = plugins_new();
+        load_plugin_list(settings.susie.Dir, plugin_list);
+        plugins_unload_all(plugin_list);
+    }
+    if (settings.CheckFolder) watch_start(view, state->folderPath, UM_FOLDERCHANGED);
+    else watch_stop();
+    if (state->listing) thumbs_start(view, FirstVisibleIndex(view), ThumbSourceOf(view));
+}
+
+void SettingsCommand(HWND view) {
+    if (settings_dialog_run(view)) ApplySettings(view, settings_working);
+}
