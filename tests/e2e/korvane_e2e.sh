@@ -67,6 +67,51 @@ cp "$work/shot.png" "${KORVANE_BUILD}/e2e-screenshot.png"
 [ "$w $h" = "58 103" ] || fail "current cell box is ${w}x${h}, not 58x103"
 [ "$x" = "$((x0 + 116))" ] && [ "$y" = "$y0" ] || fail "current cell at $x,$y, expected $((x0 + 116)),$y0"
 
+# The toolbar: the larger-icons button shows a light blue square (its own
+# bitmap, slot 4), the smaller-icons button a smaller one just right of it.
+sky_box() { # x-from: bounding box "W H X Y" of the squares' colour right of x-from
+    convert "$work/shot.png" -crop "+$1+0" +repage -fill black +opaque 'rgb(96,160,224)' -format '%@\n' info: \
+        2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/'
+}
+import -display "$DISPLAY" -window root "$work/shot.png"
+read -r _ sh lx ly < <(sky_box 0)
+read -r _ _ sx _ < <(sky_box $((lx + 13)))
+sx=$((sx + lx + 13))
+[ -n "$lx" ] && [ "$sx" -gt "$lx" ] || fail "no toolbar buttons found on the screen"
+# The arrow of the larger-icons button lies between its image and the next
+# button's: its menu's second entry is 64x64.
+xdotool mousemove --sync $(((lx + 14 + sx - 4) / 2)) $((ly + sh / 2)) click 1
+sleep 1
+xdotool windowfocus --sync "$window" key Down Down Return
+sleep 1
+read -r w h x y < <(focus_box)
+[ "$w $h" = "74 119" ] || fail "after the menu's 64x64 the current cell box is ${w}x${h}, not 74x119"
+# The button's face: one step larger.
+xdotool mousemove --sync $((lx + 5)) $((ly + 5)) click 1
+sleep 1
+read -r w h x y < <(focus_box)
+[ "$w $h" = "90 135" ] || fail "after the larger-icons button the current cell box is ${w}x${h}, not 90x135"
+
+# Shift+J, a typed folder and Enter: the title and the grid show it.
+mkdir -p "$work/other"
+for i in 1 2 3; do head -c 100 /dev/zero > "$work/other/o$i.dat"; done
+other="Z:$(echo "$work/other" | tr / '\\')"
+xdotool windowfocus --sync "$window" key shift+j
+sleep 1
+xdotool type --delay 20 "$other"
+xdotool key Return
+shown=
+for _ in $(seq 50); do
+    shown=$(xdotool search --onlyvisible --name '^other$' 2>/dev/null | head -n 1 || true)
+    [ -n "$shown" ] && break
+    sleep 0.2
+done
+[ -n "$shown" ] || fail "no window titled other after typing $other"
+sleep 1
+read -r w h x y < <(focus_box)
+[ "$w $h $x $y" = "90 135 $x0 $y0" ] || fail "the typed folder's first cell is ${w}x${h} at $x,$y"
+folder=$other
+
 xdotool windowfocus --sync "$window" key alt+F4
 for _ in $(seq 50); do
     kill -0 "$pid" 2>/dev/null || break
@@ -79,7 +124,7 @@ pid=
 [ "$status" = 0 ] || fail "exit code $status"
 
 ini=$(tr -d '\r' < "$work/app/Korvane.ini")
-grep -qx 'IconSizeX=48' <<<"$ini" || fail "IconSizeX=48 not written"
+grep -qx 'IconSizeX=80' <<<"$ini" || fail "IconSizeX=80 not written"
 grep -qxF "Folder=$folder" <<<"$ini" || fail "Folder not written back"
 grep -qx 'FolderSpecial=-1' <<<"$ini" || fail "FolderSpecial not written back"
 # The [window] keys: those the file had keep their place, the others follow
