@@ -10,51 +10,38 @@
 #include <functional>
 #include <string>
 
+struct WindowSearch {
+    const char* name;
+    HWND except;
+    int left;      // matches still to pass over
+    bool visible;  // only visible ones
+    HWND found;
+};
+
+inline BOOL CALLBACK match_window(HWND window, LPARAM data) {
+    auto* s = reinterpret_cast<WindowSearch*>(data);
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (window == s->except || lstrcmpiA(name, s->name) != 0) return TRUE;
+    if (s->visible && !IsWindowVisible(window)) return TRUE;
+    if (s->left-- > 0) return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
 // The first visible top-level window of this thread with class name
 // class_name ("#32770" dialogs and sheets, "#32768" menus) other than
 // except, or null.
 inline HWND thread_window(const char* class_name, HWND except = nullptr) {
-    struct Search {
-        const char* name;
-        HWND except;
-        HWND found;
-    } search{class_name, except, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            char name[64] = "";
-            GetClassNameA(window, name, sizeof name);
-            if (window != s->except && IsWindowVisible(window) && std::string(name) == s->name) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{class_name, except, 0, true, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), match_window, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
 // The child of parent with class class_name, the index-th of them.
 inline HWND child_of_class(HWND parent, const char* class_name, int index = 0) {
-    struct Search {
-        const char* name;
-        int left;
-        HWND found;
-    } search{class_name, index, nullptr};
-    EnumChildWindows(
-        parent,
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            char name[64] = "";
-            GetClassNameA(window, name, sizeof name);
-            if (_stricmp(name, s->name) == 0 && s->left-- == 0) {
-                s->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WindowSearch search{class_name, nullptr, index, false, nullptr};
+    EnumChildWindows(parent, match_window, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
