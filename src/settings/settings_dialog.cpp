@@ -257,13 +257,16 @@ int susie_folder_from_registry(char* buffer, DWORD size) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kSusieKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
     // The value's type is not examined, and a string value need not end in
-    // a terminator: read one byte short and terminate it ourselves.
+    // a terminator: read into a buffer one byte longer, terminate it there,
+    // and refuse what does not fit with its terminator.
     char text[MAX_PATH + 1] = {};
-    DWORD bytes = size - 1 < MAX_PATH ? size - 1 : MAX_PATH;
+    DWORD capacity = size < MAX_PATH ? size : MAX_PATH;
+    DWORD bytes = capacity;
     LONG result = RegQueryValueExA(key, "Path", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &bytes);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS) return 0;
-    text[size - 1 < MAX_PATH ? size - 1 : MAX_PATH] = '\0';
+    text[capacity] = '\0';
+    if (std::strlen(text) >= size) return 0;
     std::memcpy(buffer, text, std::strlen(text) + 1);
     return 1;
 }

@@ -208,6 +208,74 @@ TEST_F(SettingsSheet, WatchingTheFolderStartsAndStopsAtOnce) {
     EXPECT_EQ(watch_threads_alive(), 0);
 }
 
+TEST_F(SettingsSheet, BrowseButtonPutsTheChosenFolderIntoTheEditBox) {
+    std::string plugins = make_folder("plugins");
+    OleInitialize(nullptr);
+    start();
+    std::string edit;
+    run_sheet({
+        [](HWND sheet) {
+            HWND susie = page(sheet, 1);
+            click(susie, 1009);
+            PostMessageA(GetDlgItem(susie, 1010), BM_CLICK, 0, 0);
+            return true;
+        },
+        [&](HWND sheet) {
+            HWND browse = thread_window("#32770", sheet);
+            if (!browse) return false;
+            SendMessageA(browse, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(plugins.c_str()));
+            PostMessageA(browse, WM_COMMAND, IDOK, 0);
+            return true;
+        },
+        [&](HWND sheet) {
+            if (thread_window("#32770", sheet)) return false;
+            edit = window_text(GetDlgItem(PropSheet_GetCurrentPageHwnd(sheet), 1002));
+            return press(sheet, PSBTN_OK);
+        },
+    });
+    EXPECT_STRCASEEQ(edit.c_str(), plugins.c_str());
+    EXPECT_STRCASEEQ(settings.susie.Dir, plugins.c_str());
+    EXPECT_EQ(settings.susie.Use, 1);
+    close_main();
+    OleUninitialize();
+}
+
+// The registry value comes from outside: whatever its type and length, the
+// buffer is never overrun and always terminated.
+TEST(SusieRegistry, ReadsThePathIntoTheBufferOrRefusesIt) {
+    struct Case {
+        DWORD type;
+        std::string data;  // stored without a terminator
+        DWORD size;
+        int ok;
+        std::string read;
+    };
+    const Case cases[] = {
+        {REG_SZ, "C:\\spi", 259, 1, "C:\\spi"},
+        {REG_BINARY, "abc", 259, 1, "abc"},
+        {REG_SZ, std::string(258, 'p'), 259, 1, std::string(258, 'p')},
+        {REG_SZ, std::string(259, 'p'), 259, 0, ""},
+        {REG_SZ, std::string(600, 'p'), 259, 0, ""},
+        {REG_SZ, "C:\\spi", 4, 0, ""},
+    };
+    for (const Case& c : cases) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSusieKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "Path", 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()), DWORD(c.data.size()));
+        RegCloseKey(key);
+        std::vector<char> buffer(c.size + 8, '#');
+        buffer[0] = '\0';
+        EXPECT_EQ(susie_folder_from_registry(buffer.data(), c.size), c.ok) << c.data.size();
+        EXPECT_EQ(std::string(buffer.data()), c.read) << c.data.size();
+        for (size_t i = c.size; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], '#') << c.data.size() << " at " << i;
+    }
+    RegDeleteKeyA(HKEY_CURRENT_USER, kSusieKey);
+    char buffer[MAX_PATH] = "kept";
+    EXPECT_EQ(susie_folder_from_registry(buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "kept");
+}
+
 TEST(ColorButton, IsASwatchInsetByOneAndTwoPixelsWithAFrameWhenPressed) {
     settings_working.PictColor = RGB(200, 10, 30);
     HDC screen = GetDC(nullptr);
