@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "../../view/win/modal_answer.h"
+#include "../../view/win/modal_steps.h"
 #include "app/toolbar.h"
 #include "shell/special_folder_icon.h"
 #include "view/command_ids.h"
@@ -173,7 +173,7 @@ TEST_F(Toolbar, AnEmptyBarKeepsItsPlaceAndOpensTheCustomiseDialogOnDoubleClick) 
     // The dialog offers all seventeen kinds (the separator and sixteen
     // buttons) below the separator entry it always has.
     int offered = -1;
-    ModalAnswer answer([&] {
+    ModalSteps answer([&] {
         HWND dialog = thread_window("#32770");
         if (!dialog) return false;
         for (int i = 0; HWND list = child_of_class(dialog, "ListBox", i); ++i)
@@ -286,7 +286,7 @@ TEST_F(Toolbar, DropDownArrowsOpenTheirMenusBelowTheButtonAndTheChoiceIsCarriedO
         MapWindowPoints(frame.toolbar, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
         RECT shownAt{};
         std::vector<std::string> items;
-        ModalAnswer answer([&] {
+        ModalSteps answer([&] {
             HWND menuWindow = thread_window("#32768");
             if (!menuWindow) return false;
             GetWindowRect(menuWindow, &shownAt);

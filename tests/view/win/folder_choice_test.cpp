@@ -4,7 +4,7 @@
 
 #include <shlobj.h>
 
-#include "modal_answer.h"
+#include "modal_steps.h"
 #include "shell/folder_choice.h"
 #include "shell/item_id_list.h"
 #include "view/command_ids.h"
@@ -17,8 +17,8 @@ constexpr int kCombo = 1000;
 
 // Types text into dialog 101 once it shows and presses key there (Enter:
 // the default OK button, Esc: cancel) the way the user would.
-ModalAnswer type_and_press(const std::string& text, WPARAM key) {
-    return ModalAnswer([text, key] {
+ModalSteps type_and_press(const std::string& text, WPARAM key) {
+    return ModalSteps([text, key] {
         HWND dialog = thread_window("#32770");
         if (!dialog) return false;
         SetDlgItemTextA(dialog, kCombo, text.c_str());
@@ -34,7 +34,7 @@ TEST_F(FolderChoice, TypedFolderIsOpenedAndShownInTitleAndGrid) {
     ASSERT_TRUE(write_file_bytes(sub + "\\b.dat", Bytes(10, 1)));
     make_files(5);
     start();
-    ModalAnswer answer = type_and_press(sub, VK_RETURN);
+    ModalSteps answer = type_and_press(sub, VK_RETURN);
     command(IDM_TYPE_FOLDER);
     EXPECT_TRUE(answer.done());
     EXPECT_FALSE(answer.timed_out());
@@ -49,7 +49,7 @@ TEST_F(FolderChoice, EscKeepsTheShownFolderAndItsItems) {
     start();
     set_view_client(300, 300);
     command(IDM_MOVE_END);
-    ModalAnswer answer = type_and_press("C:\\", VK_ESCAPE);
+    ModalSteps answer = type_and_press("C:\\", VK_ESCAPE);
     command(IDM_TYPE_FOLDER);
     EXPECT_TRUE(answer.done());
     EXPECT_FALSE(answer.timed_out());
@@ -68,7 +68,7 @@ TEST_F(FolderChoice, AFolderThatCannotBeListedShowsTheDesktopUnderItsOwnName) {
     // A path that names nothing, a file, and a shell name that parses into
     // something that cannot be listed.
     for (std::string typed : {folder.file("no such folder"), folder.file("f001.dat"), std::string("::{bad}<>|")}) {
-        ModalAnswer answer = type_and_press(typed, VK_RETURN);
+        ModalSteps answer = type_and_press(typed, VK_RETURN);
         command(IDM_TYPE_FOLDER);
         EXPECT_TRUE(answer.done()) << typed;
         // The title names the folder the grid shows: the desktop.
@@ -82,19 +82,19 @@ TEST_F(FolderChoice, AFolderThatCannotBeListedShowsTheDesktopUnderItsOwnName) {
 TEST_F(FolderChoice, DialogReturnsTheTypedTextCutToTheBufferOrNoneWhenCancelled) {
     start();
     {
-        ModalAnswer answer = type_and_press("C:\\some where", VK_RETURN);
+        ModalSteps answer = type_and_press("C:\\some where", VK_RETURN);
         const char* typed = folder_path_dialog(main);
         ASSERT_NE(typed, nullptr);
         EXPECT_STREQ(typed, "C:\\some where");
     }
     {
-        ModalAnswer answer = type_and_press(std::string(400, 'x'), VK_RETURN);
+        ModalSteps answer = type_and_press(std::string(400, 'x'), VK_RETURN);
         const char* typed = folder_path_dialog(main);
         ASSERT_NE(typed, nullptr);
         EXPECT_EQ(std::string(typed), std::string(259, 'x'));
     }
     {
-        ModalAnswer answer = type_and_press("C:\\", VK_ESCAPE);
+        ModalSteps answer = type_and_press("C:\\", VK_ESCAPE);
         EXPECT_EQ(folder_path_dialog(main), nullptr);
     }
 }
@@ -106,7 +106,7 @@ TEST_F(FolderChoice, WideningStretchesTheBoxKeepsOkAtTheRightAndTheHeight) {
         int heightBefore, heightAfter, widthAfter, widthBefore;
         HICON icon;
     } seen{};
-    ModalAnswer answer([&] {
+    ModalSteps answer([&] {
         HWND dialog = thread_window("#32770");
         if (!dialog) return false;
         RECT outer{};
@@ -153,8 +153,8 @@ protected:
         GuiTest::TearDown();
         OleUninitialize();
     }
-    static ModalAnswer select_and_press(const std::string& path, int button, std::string* caption) {
-        return ModalAnswer([=] {
+    static ModalSteps select_and_press(const std::string& path, int button, std::string* caption) {
+        return ModalSteps([=] {
             HWND dialog = thread_window("#32770");
             if (!dialog) return false;
             *caption = window_text(dialog);
@@ -170,7 +170,7 @@ TEST_F(BrowseForFolder, OkReturnsTheSelectedFolderAndCancelNone) {
     start();
     std::string caption;
     {
-        ModalAnswer answer = select_and_press(sub, IDOK, &caption);
+        ModalSteps answer = select_and_press(sub, IDOK, &caption);
         LPITEMIDLIST chosen = browse_for_folder(main, state->listing->pidl, BIF_RETURNONLYFSDIRS);
         EXPECT_TRUE(answer.done());
         EXPECT_FALSE(answer.timed_out());
@@ -182,7 +182,7 @@ TEST_F(BrowseForFolder, OkReturnsTheSelectedFolderAndCancelNone) {
     }
     EXPECT_EQ(caption, ansi("フォルダ選択"));
     {
-        ModalAnswer answer = select_and_press(sub, IDCANCEL, &caption);
+        ModalSteps answer = select_and_press(sub, IDCANCEL, &caption);
         EXPECT_EQ(browse_for_folder(main, nullptr, 0), nullptr);
         EXPECT_TRUE(answer.done());
     }
@@ -195,14 +195,14 @@ TEST_F(BrowseForFolder, ChooseFolderCommandOpensTheChoiceAndCancelChangesNothing
     start();
     std::string caption;
     {
-        ModalAnswer answer = select_and_press(folder.path(), IDCANCEL, &caption);
+        ModalSteps answer = select_and_press(folder.path(), IDCANCEL, &caption);
         command(IDM_CHOOSE_FOLDER);
         EXPECT_TRUE(answer.done());
         EXPECT_STREQ(state->folderPath, folder.path().c_str());
         EXPECT_EQ(ptrlist_count(state->listing->items), 5);
     }
     {
-        ModalAnswer answer = select_and_press(sub, IDOK, &caption);
+        ModalSteps answer = select_and_press(sub, IDOK, &caption);
         command(IDM_CHOOSE_FOLDER);
         EXPECT_TRUE(answer.done());
         EXPECT_FALSE(answer.timed_out());

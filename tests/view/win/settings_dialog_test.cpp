@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "folder/folder_watcher.h"
-#include "modal_answer.h"
+#include "modal_steps.h"
 #include "pictures/susie_host.h"
 #include "settings/settings_dialog.h"
 #include "view/command_ids.h"
@@ -30,7 +30,7 @@ protected:
     void run_sheet(std::vector<std::function<bool(HWND sheet)>> stages) {
         size_t stage = 0;
         HWND sheet = nullptr;
-        ModalAnswer answer([&] {
+        ModalSteps answer([&] {
             if (!sheet) sheet = thread_window("#32770");
             if (!sheet) return false;
             if (stage < stages.size() && stages[stage](sheet)) ++stage;

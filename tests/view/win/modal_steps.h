@@ -1,6 +1,8 @@
-// Answers modal loops (dialogs, property sheets, menus) from a thread timer,
-// which every modal loop of the thread dispatches: a step runs every 50 ms
-// until it says it is done. After five seconds without that the loop is
+// Answers modal loops (dialogs, property sheets, menus) in steps from a
+// thread timer, which every modal loop of the thread dispatches: a step runs
+// every 50 ms until it says it is done, so one answer can go through a sheet,
+// the dialog it opens and back (support/modal_answer.h answers one window
+// once). After five seconds without that the loop is
 // ended anyway (menus with EndMenu, dialogs with IDCANCEL) and the answer
 // counts as timed out, so a test fails instead of hanging.
 #pragma once
@@ -61,25 +63,25 @@ inline std::string window_text(HWND window) {
     return text;
 }
 
-class ModalAnswer {
+class ModalSteps {
 public:
-    explicit ModalAnswer(std::function<bool()> step) : step_(std::move(step)) {
+    explicit ModalSteps(std::function<bool()> step) : step_(std::move(step)) {
         active_ = this;
-        timer_ = SetTimer(nullptr, 0, 50, &ModalAnswer::tick);
+        timer_ = SetTimer(nullptr, 0, 50, &ModalSteps::tick);
     }
-    ~ModalAnswer() {
+    ~ModalSteps() {
         KillTimer(nullptr, timer_);
         active_ = nullptr;
     }
-    ModalAnswer(const ModalAnswer&) = delete;
-    ModalAnswer& operator=(const ModalAnswer&) = delete;
+    ModalSteps(const ModalSteps&) = delete;
+    ModalSteps& operator=(const ModalSteps&) = delete;
 
     bool done() const { return done_; }
     bool timed_out() const { return timedOut_; }
 
 private:
     static void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD) {
-        ModalAnswer* self = active_;
+        ModalSteps* self = active_;
         if (!self || self->done_ || self->running_) return;
         self->running_ = true;  // a step may itself run a modal loop
         if (self->step_()) self->done_ = true;
@@ -97,5 +99,5 @@ private:
     bool done_ = false;
     bool timedOut_ = false;
     bool running_ = false;
-    static inline ModalAnswer* active_ = nullptr;
+    static inline ModalSteps* active_ = nullptr;
 };
