@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "settings/settings_resources.h"
 #include "shell/folder_choice.h"
 #include "shell/item_id_list.h"
 #include "shell/module_dir.h"
@@ -14,31 +15,6 @@
 Settings settings_working{};
 
 namespace {
-
-// Resource numbers of the program's resource file (app/resource_ids.h).
-constexpr int kDisplayPage = 107;
-constexpr int kSusiePage = 114;
-constexpr int kPageDisplayTitle = 40042;
-constexpr int kPageSusieTitle = 40043;
-constexpr int kSheetCaption = 40044;
-constexpr int kErrorCaption = 40045;
-constexpr int kSusieDirFailed = 40046;
-enum DisplayControl {
-    kFileNameColor = 1001,
-    kSizeColor = 1002,
-    kPictColor = 1003,
-    kFocusColor = 1004,
-    kFont = 1005,
-    kWindowRestore = 1006,
-    kSaveFolderPos = 1007,
-    kCheckFolder = 1008,
-};
-enum SusieControl {
-    kSusieFromRegistry = 1001,
-    kSusieDir = 1002,
-    kSusieUse = 1009,
-    kSusieBrowse = 1010,
-};
 
 // Where the Susie viewer records its plug-in folder (value "Path").
 constexpr char kSusieKey[] = "Software\\Takechin\\Susie\\Plug-in";
@@ -58,33 +34,33 @@ HINSTANCE instance() { return GetModuleHandleA(nullptr); }
 
 COLORREF* bound_color(int id) {
     switch (id) {
-    case kFileNameColor:
+    case IDC_FILENAME_COLOR:
         return &settings_working.FileNameColor;
-    case kSizeColor:
+    case IDC_SIZE_COLOR:
         return &settings_working.SizeColor;
-    case kPictColor:
+    case IDC_PICT_COLOR:
         return &settings_working.PictColor;
-    case kFocusColor:
+    case IDC_FOCUS_COLOR:
         return &settings_working.ForcusColor;
     }
     return nullptr;
 }
 
 void enable_susie_folder(HWND page) {
-    BOOL on = IsDlgButtonChecked(page, kSusieUse) == BST_CHECKED;
-    EnableWindow(GetDlgItem(page, kSusieDir), on);
-    EnableWindow(GetDlgItem(page, kSusieFromRegistry), on);
-    EnableWindow(GetDlgItem(page, kSusieBrowse), on);
+    BOOL on = IsDlgButtonChecked(page, IDC_SUSIE_USE) == BST_CHECKED;
+    EnableWindow(GetDlgItem(page, IDC_SUSIE_DIR), on);
+    EnableWindow(GetDlgItem(page, IDC_SUSIE_FROM_REGISTRY), on);
+    EnableWindow(GetDlgItem(page, IDC_SUSIE_BROWSE), on);
 }
 
 void take_from_registry(HWND page) {
     if (susie_folder_from_registry(settings_working.susie.Dir, sizeof settings_working.susie.Dir)) {
-        SetDlgItemTextA(page, kSusieDir, settings_working.susie.Dir);
+        SetDlgItemTextA(page, IDC_SUSIE_DIR, settings_working.susie.Dir);
         return;
     }
     char text[512] = "", caption[512] = "";
-    LoadStringA(instance(), kSusieDirFailed, text, sizeof text);
-    LoadStringA(instance(), kErrorCaption, caption, sizeof caption);
+    LoadStringA(instance(), IDS_SUSIE_DIR_FAILED, text, sizeof text);
+    LoadStringA(instance(), IDS_ERROR, caption, sizeof caption);
     MessageBoxA(page, text, caption, MB_ICONERROR);
 }
 
@@ -98,7 +74,7 @@ void browse_plugin_folder(HWND page) {
     }
     LPITEMIDLIST chosen = browse_for_folder(page, start, BIF_RETURNONLYFSDIRS);
     char path[MAX_PATH] = "";
-    if (chosen && SHGetPathFromIDListA(chosen, path)) SetDlgItemTextA(page, kSusieDir, path);
+    if (chosen && SHGetPathFromIDListA(chosen, path)) SetDlgItemTextA(page, IDC_SUSIE_DIR, path);
     shell_free(chosen);
     shell_free(start);
 }
@@ -115,15 +91,15 @@ int settings_dialog_run(HWND view) {
 
 void settings_sheet_show(HWND parent) {
     char caption[512] = "", displayTitle[512] = "", susieTitle[512] = "";
-    LoadStringA(instance(), kSheetCaption, caption, sizeof caption);
-    LoadStringA(instance(), kPageDisplayTitle, displayTitle, sizeof displayTitle);
-    LoadStringA(instance(), kPageSusieTitle, susieTitle, sizeof susieTitle);
+    LoadStringA(instance(), IDS_SETTINGS_CAPTION, caption, sizeof caption);
+    LoadStringA(instance(), IDS_PAGE_DISPLAY, displayTitle, sizeof displayTitle);
+    LoadStringA(instance(), IDS_PAGE_SUSIE, susieTitle, sizeof susieTitle);
     PROPSHEETPAGEA pages[2]{};
     const struct {
         int dialog;
         const char* title;
         DLGPROC proc;
-    } kinds[2] = {{kDisplayPage, displayTitle, display_page_proc}, {kSusiePage, susieTitle, susie_page_proc}};
+    } kinds[2] = {{IDD_PAGE_DISPLAY, displayTitle, display_page_proc}, {IDD_PAGE_SUSIE, susieTitle, susie_page_proc}};
     for (int i = 0; i < 2; ++i) {
         pages[i].dwSize = sizeof pages[i];
         pages[i].dwFlags = PSP_USETITLE | PSP_HASHELP;
@@ -147,9 +123,9 @@ void settings_sheet_show(HWND parent) {
 INT_PTR CALLBACK display_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_INITDIALOG:
-        CheckDlgButton(page, kWindowRestore, settings_working.WindowRestore ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(page, kSaveFolderPos, settings_working.SaveFolderPos ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(page, kCheckFolder, settings_working.CheckFolder ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(page, IDC_WINDOW_RESTORE, settings_working.WindowRestore ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(page, IDC_SAVE_FOLDER_POS, settings_working.SaveFolderPos ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(page, IDC_CHECK_FOLDER, settings_working.CheckFolder ? BST_CHECKED : BST_UNCHECKED);
         return TRUE;
     case WM_DRAWITEM:
         draw_color_button(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
@@ -160,15 +136,15 @@ INT_PTR CALLBACK display_page_proc(HWND page, UINT message, WPARAM wparam, LPARA
         if (COLORREF* color = bound_color(LOWORD(wparam))) {
             choose_color(page, color);
             InvalidateRgn(page, nullptr, TRUE);
-        } else if (LOWORD(wparam) == kFont) {
+        } else if (LOWORD(wparam) == IDC_FONT) {
             choose_font(page, &settings_working.TextLogFont);
         }
         return TRUE;
     case WM_NOTIFY:
         if (reinterpret_cast<NMHDR*>(lparam)->code == UINT(PSN_APPLY)) {
-            settings_working.WindowRestore = IsDlgButtonChecked(page, kWindowRestore) == BST_CHECKED;
-            settings_working.SaveFolderPos = IsDlgButtonChecked(page, kSaveFolderPos) == BST_CHECKED;
-            settings_working.CheckFolder = IsDlgButtonChecked(page, kCheckFolder) == BST_CHECKED;
+            settings_working.WindowRestore = IsDlgButtonChecked(page, IDC_WINDOW_RESTORE) == BST_CHECKED;
+            settings_working.SaveFolderPos = IsDlgButtonChecked(page, IDC_SAVE_FOLDER_POS) == BST_CHECKED;
+            settings_working.CheckFolder = IsDlgButtonChecked(page, IDC_CHECK_FOLDER) == BST_CHECKED;
             applied = 1;
         }
         return TRUE;
@@ -179,29 +155,29 @@ INT_PTR CALLBACK display_page_proc(HWND page, UINT message, WPARAM wparam, LPARA
 INT_PTR CALLBACK susie_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_INITDIALOG:
-        SendDlgItemMessageA(page, kSusieDir, EM_LIMITTEXT, sizeof settings_working.susie.Dir - 1, 0);
-        SetDlgItemTextA(page, kSusieDir, settings_working.susie.Dir);
-        CheckDlgButton(page, kSusieUse, settings_working.susie.Use == 1 ? BST_CHECKED : BST_UNCHECKED);
+        SendDlgItemMessageA(page, IDC_SUSIE_DIR, EM_LIMITTEXT, sizeof settings_working.susie.Dir - 1, 0);
+        SetDlgItemTextA(page, IDC_SUSIE_DIR, settings_working.susie.Dir);
+        CheckDlgButton(page, IDC_SUSIE_USE, settings_working.susie.Use == 1 ? BST_CHECKED : BST_UNCHECKED);
         enable_susie_folder(page);
         return TRUE;
     case WM_COMMAND:
         if (HIWORD(wparam) != BN_CLICKED) return TRUE;
         switch (LOWORD(wparam)) {
-        case kSusieUse:
+        case IDC_SUSIE_USE:
             enable_susie_folder(page);
             break;
-        case kSusieFromRegistry:
+        case IDC_SUSIE_FROM_REGISTRY:
             take_from_registry(page);
             break;
-        case kSusieBrowse:
+        case IDC_SUSIE_BROWSE:
             browse_plugin_folder(page);
             break;
         }
         return TRUE;
     case WM_NOTIFY:
         if (reinterpret_cast<NMHDR*>(lparam)->code == UINT(PSN_APPLY)) {
-            GetDlgItemTextA(page, kSusieDir, settings_working.susie.Dir, sizeof settings_working.susie.Dir);
-            settings_working.susie.Use = IsDlgButtonChecked(page, kSusieUse) == BST_CHECKED;
+            GetDlgItemTextA(page, IDC_SUSIE_DIR, settings_working.susie.Dir, sizeof settings_working.susie.Dir);
+            settings_working.susie.Use = IsDlgButtonChecked(page, IDC_SUSIE_USE) == BST_CHECKED;
             applied = 1;
         }
         return TRUE;

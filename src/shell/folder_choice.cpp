@@ -3,15 +3,9 @@
 #include <algorithm>
 
 #include "shell/item_id_list.h"
+#include "shell/shell_resources.h"
 
 namespace {
-
-// Resource numbers of the program's resource file (app/resource_ids.h).
-constexpr int kFolderPathDialog = 101;
-constexpr int kFolderPathCombo = 1000;
-constexpr int kOkIcon = 111;
-constexpr int kChooseFolderPrompt = 40058;
-constexpr int kChooseFolderCaption = 40059;
 
 char folderPathText[MAX_PATH];
 
@@ -20,7 +14,7 @@ HINSTANCE instance() { return GetModuleHandleA(nullptr); }
 // One line filling the client area: the box takes what the button leaves,
 // and the dialog keeps the box's height whatever the user drags.
 void lay_out_folder_path(HWND dialog) {
-    HWND combo = GetDlgItem(dialog, kFolderPathCombo);
+    HWND combo = GetDlgItem(dialog, IDC_FOLDER_PATH);
     HWND button = GetDlgItem(dialog, IDOK);
     if (!combo || !button) return;
     RECT comboRect{}, buttonRect{}, client{}, outer{};
@@ -41,7 +35,7 @@ void lay_out_folder_path(HWND dialog) {
 INT_PTR CALLBACK folder_path_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
     case WM_INITDIALOG: {
-        HANDLE icon = LoadImageA(instance(), MAKEINTRESOURCEA(kOkIcon), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
+        HANDLE icon = LoadImageA(instance(), MAKEINTRESOURCEA(IDI_OK), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
         SendDlgItemMessageA(dialog, IDOK, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
         // One line from the start, not only after the first drag.
         lay_out_folder_path(dialog);
@@ -53,7 +47,7 @@ INT_PTR CALLBACK folder_path_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
     case WM_COMMAND:
         if (LOWORD(wparam) == IDOK) {
             folderPathText[0] = '\0';
-            GetDlgItemTextA(dialog, kFolderPathCombo, folderPathText, sizeof folderPathText);
+            GetDlgItemTextA(dialog, IDC_FOLDER_PATH, folderPathText, sizeof folderPathText);
             // 1 stands for the buffer: a pointer as the dialog's result
             // does not come back whole from every implementation (Wine
             // cuts it to 32 bits).
@@ -77,7 +71,7 @@ INT_PTR CALLBACK folder_path_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
 }  // namespace
 
 char* folder_path_dialog(HWND owner) {
-    INT_PTR result = DialogBoxParamA(instance(), MAKEINTRESOURCEA(kFolderPathDialog), owner, folder_path_proc, 0);
+    INT_PTR result = DialogBoxParamA(instance(), MAKEINTRESOURCEA(IDD_FOLDER_PATH), owner, folder_path_proc, 0);
     // -1: the dialog could not be made; 0: cancelled.
     return result == 1 ? folderPathText : nullptr;
 }
@@ -88,7 +82,7 @@ LPITEMIDLIST browse_for_folder(HWND owner, LPCITEMIDLIST preselect, UINT flags) 
     LPITEMIDLIST root = nullptr;
     if (FAILED(SHGetSpecialFolderLocation(GetDesktopWindow(), CSIDL_DESKTOP, &root))) root = nullptr;
     char title[512] = "";
-    LoadStringA(instance(), kChooseFolderPrompt, title, sizeof title);
+    LoadStringA(instance(), IDS_CHOOSE_FOLDER_PROMPT, title, sizeof title);
     // The shell writes up to MAX_PATH characters here, whatever it is told.
     char displayName[MAX_PATH] = "";
     BROWSEINFOA info{};
@@ -107,7 +101,7 @@ LPITEMIDLIST browse_for_folder(HWND owner, LPCITEMIDLIST preselect, UINT flags) 
 int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM lparam, LPARAM data) {
     if (message == BFFM_INITIALIZED) {
         char caption[512] = "";
-        LoadStringA(instance(), kChooseFolderCaption, caption, sizeof caption);
+        LoadStringA(instance(), IDS_CHOOSE_FOLDER_CAPTION, caption, sizeof caption);
         SetWindowTextA(dialog, caption);
         if (data) SendMessageA(dialog, BFFM_SETSELECTIONA, FALSE, data);
     } else if (message == BFFM_SELCHANGED) {

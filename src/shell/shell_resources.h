@@ -10,3 +10,8 @@
 #define IDC_NEW_FOLDER_NAME 1008
 #define IDS_NEW_FOLDER_NAME 40057
 #define IDS_SHORTCUT_SUFFIX 40060
+// The folder choice: dialog 101 and the browse dialog's texts.
+#define IDD_FOLDER_PATH 101
+#define IDC_FOLDER_PATH 1000
+#define IDS_CHOOSE_FOLDER_PROMPT 40058
+#define IDS_CHOOSE_FOLDER_CAPTION 40059
