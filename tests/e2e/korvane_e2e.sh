@@ -91,6 +91,9 @@ xdotool mousemove --sync $((lx + 5)) $((ly + 5)) click 1
 sleep 1
 read -r w h x y < <(focus_box)
 [ "$w $h" = "90 135" ] || fail "after the larger-icons button the current cell box is ${w}x${h}, not 90x135"
+# The pointer leaves the toolbar, so that no tooltip shows up in the windows
+# of this test or of the next ones on the same display.
+xdotool mousemove --sync 1270 1010
 
 # Shift+J, a typed folder and Enter: the title and the grid show it.
 mkdir -p "$work/other"
