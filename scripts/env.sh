@@ -68,6 +68,29 @@ korvane_ensure_display() {
     return 1
 }
 
+# Starts an X server of the caller's own on a free display and exports
+# DISPLAY; it ends with the caller (end-to-end tests: keys, focus and
+# screenshots must not meet another program's windows).
+korvane_private_display() {
+    local n
+    for n in $(seq 200 260); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+        local server=$!
+        local i
+        for i in $(seq 50); do
+            if [ -e "/tmp/.X11-unix/X$n" ]; then
+                export DISPLAY=":$n" KORVANE_PRIVATE_XVFB=$server
+                return 0
+            fi
+            kill -0 "$server" 2>/dev/null || break
+            sleep 0.1
+        done
+    done
+    echo "korvane: no private X display could be started" >&2
+    return 1
+}
+
 # Starts the prefix's wineserver daemonised with its output redirected;
 # a warm server makes each Wine program start in a fraction of a second.
 # Its services are started here too, with their output redirected: started by

@@ -12,13 +12,14 @@ export WINEPREFIX=${WINEPREFIX:-$KORVANE_BUILD/wineprefix}
 if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
     "$KORVANE_ROOT/scripts/setup" "$WINEPREFIX" >&2
 fi
-korvane_ensure_display
+korvane_private_display
 korvane_warm_wineserver
 
 work=$(mktemp -d)
 pid=
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    [ -n "${KORVANE_PRIVATE_XVFB:-}" ] && kill "$KORVANE_PRIVATE_XVFB" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
