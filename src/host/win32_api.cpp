@@ -104,3 +104,38 @@ int GetObject(HGDIOBJ object, int size, LPVOID out) {
     }
     return 0;
 }
+
+int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int bytes, WCHAR* wide, int units) {
+    if (codePage != CP_ACP || !text) return 0;
+    // -1: the text and its terminator.
+    SIZE_T length = bytes < 0 ? std::strlen(text) + 1 : SIZE_T(bytes);
+    for (SIZE_T i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) > 0x7F) return 0;
+    if (units == 0) return int(length);
+    if (SIZE_T(units) < length) return 0;
+    for (SIZE_T i = 0; i < length; ++i) wide[i] = WCHAR(static_cast<unsigned char>(text[i]));
+    return int(length);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* wide, int units, LPSTR text, int bytes,
+                        LPCSTR defaultChar, BOOL* usedDefault) {
+    if (usedDefault) *usedDefault = FALSE;
+    if (codePage != CP_ACP || !wide) return 0;
+    SIZE_T length = 0;
+    if (units < 0) {
+        while (wide[length]) ++length;
+        ++length;
+    } else {
+        length = SIZE_T(units);
+    }
+    if (bytes != 0 && SIZE_T(bytes) < length) return 0;
+    for (SIZE_T i = 0; i < length; ++i) {
+        char c = char(wide[i]);
+        if (wide[i] > 0x7F) {
+            c = defaultChar ? *defaultChar : '?';
+            if (usedDefault) *usedDefault = TRUE;
+        }
+        if (bytes != 0) text[i] = c;
+    }
+    return int(length);
+}

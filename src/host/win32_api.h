@@ -193,4 +193,16 @@ struct IMalloc : IUnknown {
     virtual void HeapMinimize() = 0;
 };
 
+// Text conversion for the drop-file block. The host's ANSI code page is
+// 7-bit ASCII: a wide character above 0x7F has no ANSI form (the default
+// character '?' is used and reported), and a byte above 0x7F does not
+// convert to wide at all.
+using WCHAR = char16_t;
+#define CP_ACP 0u
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, WCHAR* wide, int units);
+int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* wide, int units, LPSTR text, int bytes,
+                        LPCSTR defaultChar, BOOL* usedDefault);
+
 #endif

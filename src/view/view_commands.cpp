@@ -16,9 +16,10 @@
 #include "shell/name_dialogs.h"
 #include "shell/shell_names.h"
 #include "shell/shortcut.h"
-#include "transfer/clipboard.h"
 #include "shell/path_text.h"
 #include "shell/shell_actions.h"
+#include "transfer/clipboard.h"
+#include "transfer/path_list.h"
 #include "view/cell_painting.h"
 #include "view/command_ids.h"
 #include "view/file_view.h"
@@ -125,6 +126,28 @@ void Rename(HWND view) {
     GetWindowRect(view, &window);
     const FolderItem* item = state->currentItem;
     rename_dialog(view, state->folderPath, item->name, item->file_name, window.left + x, window.top + y);
+}
+
+// Cut and copy take the current item alone; the view does not mark it.
+void CopyToClipboard(HWND view, DWORD effect) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing || !state->currentItem) return;
+    char path[MAX_PATH + 1];
+    if (item_path_list(state, state->currentItem, path)) ClipboardPutFiles(path, effect);
+}
+
+// A paste is a drop of the clipboard's files on empty space, and consumes
+// them: the same files cannot be pasted twice.
+void Paste(HWND view) {
+    if (!view_state_of(view)) return;
+    HGLOBAL paths = ClipboardGetFiles();
+    if (path_list_empty(paths)) {
+        // Nothing on the clipboard that names a file as it stands.
+        if (paths) GlobalFree(paths);
+        return;
+    }
+    SendMessageA(view, UM_DROPFILES, 0, reinterpret_cast<LPARAM>(paths));
+    ClipboardEmpty();
 }
 
 void Properties(HWND view) {
@@ -405,6 +428,15 @@ void OnCommand(HWND view, int id) {
         break;
     case IDM_SETTINGS:
         SettingsCommand(view);
+        break;
+    case IDM_COPY:
+        CopyToClipboard(view, DROPEFFECT_COPY);
+        break;
+    case IDM_CUT:
+        CopyToClipboard(view, DROPEFFECT_MOVE);
+        break;
+    case IDM_PASTE:
+        Paste(view);
         break;
     default:
         // The commands of dialogs, file operations, the clipboard and the

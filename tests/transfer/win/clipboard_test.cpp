@@ -1,0 +1,155 @@
+// The clipboard in the shell's formats: what copy and cut put there, what a
+// paste reads back from any program, and a clipboard another program holds.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "transfer/clipboard.h"
+#include "transfer/path_list.h"
+
+namespace {
+
+std::vector<std::string> paths_of(HGLOBAL list) {
+    std::vector<std::string> paths;
+    const char* text = static_cast<const char*>(GlobalLock(list));
+    for (const char* path = text; *path; path += std::strlen(path) + 1) paths.push_back(path);
+    GlobalUnlock(list);
+    GlobalFree(list);
+    return paths;
+}
+
+// Puts a block on the clipboard as another program would.
+void put_raw(UINT format, const void* bytes, SIZE_T size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(block), bytes, size);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    ASSERT_NE(SetClipboardData(format, block), nullptr);
+    CloseClipboard();
+}
+
+// A CF_HDROP block of UTF-16 names as another program writes it.
+std::vector<BYTE> wide_drop(const std::vector<std::wstring>& names) {
+    std::vector<BYTE> block(20, 0);
+    block[0] = 20;
+    block[16] = 1;
+    for (const std::wstring& name : names) {
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(name.c_str());
+        block.insert(block.end(), bytes, bytes + (name.size() + 1) * 2);
+    }
+    block.insert(block.end(), {0, 0});
+    return block;
+}
+
+// Another program's thread holding the clipboard open until it goes. It
+// opens it for a window of its own, as programs do (Wine lets any thread
+// share a clipboard opened with no window).
+class ClipboardHolder {
+public:
+    ClipboardHolder() {
+        opened_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, hold, this, 0, nullptr);
+        WaitForSingleObject(opened_, 5000);
+    }
+    ~ClipboardHolder() {
+        SetEvent(release_);
+        WaitForSingleObject(thread_, 5000);
+        CloseHandle(thread_);
+        CloseHandle(opened_);
+        CloseHandle(release_);
+    }
+    bool held = false;
+
+private:
+    static DWORD WINAPI hold(void* self) {
+        auto* holder = static_cast<ClipboardHolder*>(self);
+        HWND window = CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        holder->held = window && OpenClipboard(window);
+        SetEvent(holder->opened_);
+        WaitForSingleObject(holder->release_, 10000);
+        if (holder->held) CloseClipboard();
+        if (window) DestroyWindow(window);
+        return 0;
+    }
+    HANDLE opened_, release_, thread_;
+};
+
+TEST(Clipboard, CopyAndCutPutWideNamesAndTheirEffect) {
+    // 日本.jpg in code page 932.
+    const std::string japanese = "C:\\\x93\xfa\x96\x7b.jpg";
+    std::string list = japanese + '\0' + '\0';
+    ASSERT_TRUE(ClipboardPutFiles(list.c_str(), DROPEFFECT_COPY));
+    EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE drop = GetClipboardData(CF_HDROP);
+    ASSERT_NE(drop, nullptr);
+    std::vector<BYTE> bytes(GlobalSize(drop));
+    std::memcpy(bytes.data(), GlobalLock(drop), bytes.size());
+    GlobalUnlock(drop);
+    CloseClipboard();
+    EXPECT_EQ(bytes, wide_drop({L"C:\\\u65e5\u672c.jpg"}));
+    HGLOBAL read = ClipboardGetFiles();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(paths_of(read), std::vector<std::string>{japanese});
+    EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY)) << "reading leaves the data there";
+
+    ASSERT_TRUE(ClipboardPutFiles("C:\\b.dat\0", DROPEFFECT_MOVE));
+    EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_MOVE));
+    EXPECT_TRUE(ClipboardEmpty());
+    EXPECT_EQ(ClipboardGetFiles(), nullptr);
+    EXPECT_EQ(ClipboardPreferredEffect(), 0u);
+}
+
+TEST(Clipboard, AnotherProgramsNamesArriveWholeOrNotAtAll) {
+    std::wstring longest = L"C:\\" + std::wstring(256, L'n');
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> names;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"several names come last first", {L"C:\\a", L"C:\\b", L"C:\\c"}, {"C:\\c", "C:\\b", "C:\\a"}},
+        {"259 characters arrive whole", {longest}, {std::string(longest.begin(), longest.end())}},
+        {"a name code page 932 cannot hold is left out", {L"C:\\caf\u00e9", L"C:\\b"}, {"C:\\b"}},
+        {"260 characters of double-byte text do not fit", {L"C:\\" + std::wstring(200, L'\u65e5')}, {}},
+        {"no names", {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> block = wide_drop(c.names);
+        put_raw(CF_HDROP, block.data(), block.size());
+        HGLOBAL read = ClipboardGetFiles();
+        ASSERT_NE(read, nullptr) << c.what;
+        EXPECT_EQ(paths_of(read), c.expected) << c.what;
+        EXPECT_EQ(ClipboardPreferredEffect(), 0u) << "no effect given: copy is the default";
+    }
+    // A CF_HDROP handle smaller than its header is no list at all.
+    const BYTE shortBlock[8] = {20};
+    put_raw(CF_HDROP, shortBlock, sizeof shortBlock);
+    EXPECT_EQ(ClipboardGetFiles(), nullptr);
+    ClipboardEmpty();
+}
+
+TEST(Clipboard, AClipboardHeldByAnotherProgramStaysAsItWas) {
+    ASSERT_TRUE(ClipboardPutFiles("C:\\kept.dat\0", DROPEFFECT_MOVE));
+    {
+        ClipboardHolder holder;
+        ASSERT_TRUE(holder.held);
+        EXPECT_FALSE(ClipboardPutFiles("C:\\other.dat\0", DROPEFFECT_COPY));
+        EXPECT_EQ(ClipboardGetFiles(), nullptr);
+        EXPECT_EQ(ClipboardPreferredEffect(), 0u);
+        EXPECT_FALSE(ClipboardEmpty());
+    }
+    EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_MOVE));
+    HGLOBAL read = ClipboardGetFiles();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(paths_of(read), std::vector<std::string>{"C:\\kept.dat"});
+    ClipboardEmpty();
+}
+
+}  // namespace
