@@ -9,9 +9,9 @@
 #include "settings/settings.h"
 #include "shell/item_id_list.h"
 #include "shell/path_text.h"
-#include "transfer/view_drag_drop.h"
 #include "view/cell_painting.h"
 #include "view/view_commands.h"
+#include "view/view_drag_drop.h"
 #include "view/view_input.h"
 #include "view/view_scroll.h"
 
@@ -107,7 +107,11 @@ LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpa
         OnFolderChanged(view);
         return 0;
     case UM_DROPTARGET:
+        OnDropTargetEvent(view, int(wparam), reinterpret_cast<DropEvent*>(lparam));
+        return 0;
     case UM_DRAGSOURCE:
+        OnDragSource(view, UINT(wparam), reinterpret_cast<DataRequest*>(lparam));
+        return 0;
     case UM_DROPTEXT:
         return 0;
     }

@@ -8,12 +8,12 @@
 #include "shell/shell_actions.h"
 #include "shell/shell_names.h"
 #include "shell/shortcut.h"
-#include "transfer/view_drag_drop.h"
 #include "view/cell_painting.h"
 #include "view/cell_text.h"
 #include "view/file_view.h"
 #include "view/type_to_find.h"
 #include "view/view_commands.h"
+#include "view/view_drag_drop.h"
 #include "view/view_scroll.h"
 
 namespace {

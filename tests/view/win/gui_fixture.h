@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <ole2.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,8 @@ protected:
     // The same with exactly this INI text.
     void start_with_ini(const std::string& ini) {
         ASSERT_TRUE(write_file_bytes(ini_path(), Bytes(ini.begin(), ini.end())));
+        // As WinMain does: the view registers itself as a drop target.
+        if (!oleInitialised) oleInitialised = SUCCEEDED(OleInitialize(nullptr));
         viewState = ViewState{};
         HINSTANCE instance = GetModuleHandleA(nullptr);
         ASSERT_TRUE(RegisterMainWindowClass(instance));
@@ -126,7 +129,10 @@ protected:
     void TearDown() override {
         close_main();
         DeleteFileA(ini_path().c_str());
+        if (oleInitialised) OleUninitialize();
+        oleInitialised = false;
     }
+    bool oleInitialised = false;
 
     void command(int id) { SendMessageA(main, WM_COMMAND, id, 0); }
 

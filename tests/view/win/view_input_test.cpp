@@ -7,7 +7,7 @@
 #include <shlobj.h>
 
 #include "view/command_ids.h"
-#include "transfer/view_drag_drop.h"
+#include "view/view_drag_drop.h"
 #include "view/view_input.h"
 
 namespace {
@@ -63,32 +63,38 @@ TEST_F(ViewInput, ADragStartsBeyondFourPixelsAndNeverFromTheFirstColumn) {
     start();
     set_view_client(420, 400);
     POINT p = cell_point(2, 10, 10);
+    // A drag that starts runs OLE's loop until its first key: Esc ends it.
+    auto move = [&](WPARAM keys, LPARAM point) {
+        PostMessageA(view, WM_KEYDOWN, VK_ESCAPE, 0);
+        SendMessageA(view, WM_MOUSEMOVE, keys, point);
+        pump(main);
+    };
     int before = view_drag_starts;
     set_keys_down({VK_LBUTTON});
     SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, point_param(p));
-    SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 4, p.y - 4));
+    move(MK_LBUTTON, MAKELPARAM(p.x + 4, p.y - 4));
     EXPECT_EQ(view_drag_starts, before);
-    SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x, p.y + 5));
+    move(MK_LBUTTON, MAKELPARAM(p.x, p.y + 5));
     EXPECT_EQ(view_drag_starts, before + 1);
     // Esc cancels until the next press.
     set_keys_down({VK_LBUTTON, VK_ESCAPE});
-    SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 9, p.y));
+    move(MK_LBUTTON, MAKELPARAM(p.x + 9, p.y));
     EXPECT_EQ(state->pressX, -1);
     set_keys_down({VK_LBUTTON});
-    SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 9, p.y));
+    move(MK_LBUTTON, MAKELPARAM(p.x + 9, p.y));
     EXPECT_EQ(view_drag_starts, before + 1);
     // A press at x = 0 never starts one.
     SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 20));
     EXPECT_EQ(state->pressX, 0);
-    SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(30, 20));
+    move(MK_LBUTTON, MAKELPARAM(30, 20));
     EXPECT_EQ(view_drag_starts, before + 1);
     // The right button the same way; the left one down cancels it.
     set_keys_down({VK_RBUTTON});
     SendMessageA(view, WM_RBUTTONDOWN, MK_RBUTTON, point_param(p));
-    SendMessageA(view, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(p.x - 5, p.y));
+    move(MK_RBUTTON, MAKELPARAM(p.x - 5, p.y));
     EXPECT_EQ(view_drag_starts, before + 2);
     set_keys_down({VK_RBUTTON, VK_LBUTTON});
-    SendMessageA(view, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(p.x - 6, p.y));
+    move(MK_RBUTTON, MAKELPARAM(p.x - 6, p.y));
     EXPECT_EQ(state->pressX, -1);
     set_keys_down({});
 }

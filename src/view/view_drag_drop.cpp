@@ -1,0 +1,131 @@
+#include "view/view_drag_drop.h"
+
+#include <shlobj.h>
+
+#include <cstring>
+
+#include "folder/folder_listing.h"
+#include "shell/idlist_array.h"
+#include "shell/shell_names.h"
+#include "transfer/clipboard.h"
+#include "transfer/path_list.h"
+#include "view/cell_painting.h"
+#include "view/view_state.h"
+
+int view_drag_starts = 0;
+
+namespace {
+
+// The format negotiated at the last drag enter: drag over carries none.
+UINT dragFormat = 0;
+
+UINT shell_idlist_format() { return RegisterClipboardFormatA("Shell IDList Array"); }
+
+// "ドロップターゲットの登録に失敗しました。" in code page 932.
+constexpr char kRegisterFailed[] =
+    "\x83\x68\x83\x8d\x83\x62\x83\x76\x83\x5e\x81\x5b\x83\x51\x83\x62\x83\x67\x82\xcc\x93\x6f\x98\x5e\x82\xc9"
+    "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+
+void drag_over(HWND view, DropEvent* drop) {
+    POINT point{drop->point->x, drop->point->y};
+    drop->effect = DROPEFFECT_NONE;
+    if (WindowFromPoint(point) == view && (dragFormat == CF_TEXT || dragFormat == CF_HDROP)) {
+        ScreenToClient(view, &point);
+        drop->effect = dragFormat == CF_TEXT ? DROPEFFECT_COPY | DROPEFFECT_LINK : DROPEFFECT_COPY;
+        SendMessageA(view, UM_DRAGHOVER, MAKEWPARAM(WORD(point.x), WORD(point.y)), 0);
+    }
+    if (ViewState* state = view_state_of(view))
+        state->rightDrag = (drop->keyState & MK_RBUTTON) || GetKeyState(VK_RBUTTON) < 0;
+}
+
+void drag_leave(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing) return;
+    int hovered = state->dropHoverItem ? ptrlist_index_of(state->listing->items, state->dropHoverItem) : 0;
+    state->dropHoverItem = nullptr;
+    if (hovered > 0) RepaintItem(view, hovered);
+}
+
+void drop_data(HWND view, DropEvent* drop) {
+    if (!drop->data) return;
+    if (drop->format == CF_TEXT) {
+        SetForegroundWindow(view);
+        if (void* text = GlobalLock(drop->data)) {
+            SendMessageA(view, UM_DROPTEXT, reinterpret_cast<WPARAM>(drop), reinterpret_cast<LPARAM>(text));
+            GlobalUnlock(drop->data);
+        }
+    } else if (drop->format == CF_HDROP) {
+        SetForegroundWindow(view);
+        HGLOBAL paths = ReadDropFiles(drop->data);
+        // Nothing left that names a file as dropped: nothing to do.
+        if (path_list_empty(paths)) {
+            if (paths) GlobalFree(paths);
+            return;
+        }
+        SendMessageA(view, UM_DROPFILES, reinterpret_cast<WPARAM>(drop), reinterpret_cast<LPARAM>(paths));
+    }
+}
+
+}  // namespace
+
+int RegisterViewDropTarget(HWND view) {
+    const UINT formats[] = {CF_TEXT, CF_HDROP, shell_idlist_format()};
+    if (RegisterWindowDropTarget(view, UM_DROPTARGET, formats, 3)) return 1;
+    MessageBoxA(view, kRegisterFailed, "Error", MB_ICONERROR | MB_OK);
+    return 0;
+}
+
+void RevokeViewDropTarget(HWND view) { RevokeWindowDropTarget(view); }
+
+void StartViewDrag(HWND view) {
+    ++view_drag_starts;
+    const UINT formats[] = {CF_HDROP, shell_idlist_format()};
+    // Whatever the target did shows up through the folder watcher.
+    DoWindowDragDrop(view, UM_DRAGSOURCE, formats, 2, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+}
+
+void OnDropTargetEvent(HWND view, int event, DropEvent* drop) {
+    if (!drop) return;
+    switch (event) {
+    case DROP_DRAGENTER:
+        // The effect stays as the last drag over left it.
+        dragFormat = drop->format;
+        break;
+    case DROP_DRAGOVER:
+        if (drop->point) drag_over(view, drop);
+        break;
+    case DROP_DRAGLEAVE:
+        drag_leave(view);
+        break;
+    case DROP_DROP:
+        drop_data(view, drop);
+        // OLE sends no drag leave after a drop: a drop of text, or of
+        // nothing usable, would leave its cell marked.
+        drag_leave(view);
+        break;
+    }
+}
+
+void OnDragSource(HWND view, UINT format, DataRequest* request) {
+    ViewState* state = view_state_of(view);
+    if (!request || !state || !state->listing || !state->currentItem) return;
+    std::size_t length = strnlen(state->folderPath, sizeof state->folderPath);
+    if (length < 1 || length > MAX_PATH) return;
+    char path[MAX_PATH + 1] = {};
+    if (!display_name_of(state->listing->folder, state->currentItem->pidl, SHGDN_FORPARSING, path) || !path[0])
+        return;
+    HGLOBAL idlistArray = make_idlist_array(state->listing->pidl, state->currentItem->pidl);
+    ProvideDragData(view, format, request, path, idlistArray);
+}
+
+void ProvideDragData(HWND, UINT format, DataRequest* request, const char* path, HGLOBAL idlistArray) {
+    if (format == CF_HDROP) {
+        char list[MAX_PATH + 1] = {};
+        lstrcpynA(list, path, MAX_PATH);
+        request->data = BuildDropFiles(list);
+    } else if (format == shell_idlist_format() && idlistArray) {
+        request->data = idlistArray;
+        return;
+    }
+    if (idlistArray) GlobalFree(idlistArray);
+}

@@ -1,0 +1,26 @@
+// Drag and drop with the file view: the view as drop target for text, file
+// lists and shell item lists, and as drag source of its current item.
+#pragma once
+
+#include <windows.h>
+
+#include "transfer/drag_drop.h"
+
+// Registers the view (UM_DROPTARGET, formats CF_TEXT, CF_HDROP, "Shell
+// IDList Array") and says so in a message box when that fails. 1 on success.
+int RegisterViewDropTarget(HWND view);
+void RevokeViewDropTarget(HWND view);
+// Drags the current item out of the view; runs until the drop.
+void StartViewDrag(HWND view);
+// Drags started; the tests of the drag threshold read it.
+extern int view_drag_starts;
+
+// UM_DROPTARGET: the drag format, the effect, the hover marking, the drop.
+void OnDropTargetEvent(HWND view, int event, DropEvent* drop);
+// UM_DRAGSOURCE: the current item's data in format, when the view has a
+// current item in a file-system folder.
+void OnDragSource(HWND view, UINT format, DataRequest* request);
+// Fills request for format from the item's parsing name (a one-path list,
+// MAX_PATH + 1 bytes) and its "Shell IDList Array" block, which is stored or
+// freed.
+void ProvideDragData(HWND view, UINT format, DataRequest* request, const char* path, HGLOBAL idlistArray);
