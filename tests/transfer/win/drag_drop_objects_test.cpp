@@ -19,13 +19,21 @@ constexpr UINT kFormatA = 0xC101, kFormatB = 0xC102, kFormatC = 0xC103;
 // A message-only window whose kMessage goes to the test's handler.
 class TestWindow {
 public:
-    TestWindow() {
+    // A visible top-level window at a screen rectangle, for whole drags.
+    explicit TestWindow(const RECT* place = nullptr) {
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = proc;
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = "korvane_drag_test";
         RegisterClassA(&windowClass);
-        window = CreateWindowExA(0, "korvane_drag_test", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        if (place) {
+            window = CreateWindowExA(WS_EX_TOPMOST, "korvane_drag_test", "", WS_POPUP | WS_VISIBLE, place->left,
+                                     place->top, place->right - place->left, place->bottom - place->top, nullptr,
+                                     nullptr, nullptr, nullptr);
+        } else {
+            window = CreateWindowExA(0, "korvane_drag_test", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                     nullptr);
+        }
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
     ~TestWindow() { DestroyWindow(window); }
@@ -36,9 +44,9 @@ public:
 private:
     static LRESULT CALLBACK proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         auto* self = reinterpret_cast<TestWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (self && message == kMessage) {
+        if (self && (message == kMessage || message == kMessage + 1)) {
             self->calls.push_back(wparam);
-            if (self->handler) self->handler(wparam, lparam);
+            if (self->handler) self->handler(message == kMessage ? wparam : wparam | 0x10000, lparam);
             return 0;
         }
         return DefWindowProcA(window, message, wparam, lparam);
@@ -238,6 +246,50 @@ TEST_F(DragDropObjects, EnumeratorWalksItsCopyAndKeepsItsDataObjectAlive) {
     EXPECT_EQ(walk->Release(), 0u);
     EXPECT_EQ(drag_objects_alive, all - 1) << "the clone still holds the data object";
     EXPECT_EQ(clone->Release(), 0u);
+}
+
+// A whole drag through OLE from a window onto itself: the drop arrives
+// with the source's data, the answer is the drop's effect, and every
+// object is freed once DoDragDrop returns; Esc cancels.
+TEST_F(DragDropObjects, AWholeDragDropsOrCancelsAndFreesEveryObject) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    RECT place{100, 100, 300, 300};
+    TestWindow both(&place);
+    const UINT formats[] = {kFormatA};
+    ASSERT_TRUE(RegisterWindowDropTarget(both.window, kMessage, formats, 1));
+    EXPECT_FALSE(RegisterWindowDropTarget(both.window, kMessage, formats, 1)) << "registered already";
+    int registered = drag_objects_alive;
+    DWORD dropped = 0;
+    both.handler = [&](WPARAM which, LPARAM lparam) {
+        if (which & 0x10000) {  // the data object asks for the data
+            reinterpret_cast<DataRequest*>(lparam)->data = block_of(42);
+            return;
+        }
+        auto* event = reinterpret_cast<DropEvent*>(lparam);
+        event->effect = DROPEFFECT_COPY;
+        if (which == DROP_DROP && event->data) {
+            dropped = *static_cast<DWORD*>(GlobalLock(event->data));
+            GlobalUnlock(event->data);
+        }
+    };
+    BYTE keys[256] = {};
+    SetKeyboardState(keys);  // no button down: the drag drops at once
+    SetCursorPos(200, 200);
+    EXPECT_EQ(DoWindowDragDrop(both.window, kMessage + 1, formats, 1, DROPEFFECT_COPY | DROPEFFECT_MOVE),
+              DROPEFFECT_COPY);
+    EXPECT_EQ(dropped, 42u);
+    EXPECT_EQ(drag_objects_alive, registered);
+
+    keys[VK_LBUTTON] = 0x80;
+    SetKeyboardState(keys);
+    PostMessageA(both.window, WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(DoWindowDragDrop(both.window, kMessage + 1, formats, 1, DROPEFFECT_COPY), -1);
+    EXPECT_EQ(drag_objects_alive, registered);
+    keys[VK_LBUTTON] = 0;
+    SetKeyboardState(keys);
+    EXPECT_EQ(RevokeWindowDropTarget(both.window), S_OK);
+    EXPECT_EQ(drag_objects_alive, alive) << "revoking frees the target";
+    OleUninitialize();
 }
 
 TEST_F(DragDropObjects, QueryContinueDragGoesOnDropsOrCancels) {
