@@ -139,13 +139,16 @@ void CopyToClipboard(HWND view, DWORD effect) {
 // A paste is a drop of the clipboard's files on empty space, and consumes
 // them: the same files cannot be pasted twice.
 void Paste(HWND view) {
-    if (!view_state_of(view)) return;
+    ViewState* state = view_state_of(view);
+    if (!state) return;
     HGLOBAL paths = ClipboardGetFiles();
     if (path_list_empty(paths)) {
         // Nothing on the clipboard that names a file as it stands.
         if (paths) GlobalFree(paths);
         return;
     }
+    // A paste is no drag: a right drag before it must not bring the menu.
+    state->rightDrag = 0;
     SendMessageA(view, UM_DROPFILES, 0, reinterpret_cast<LPARAM>(paths));
     ClipboardEmpty();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "support/modal_answer.h"
 #include "transfer/clipboard.h"
 #include "transfer/drag_drop.h"
 #include "transfer/path_list.h"
@@ -73,6 +74,38 @@ HGLOBAL text_block(const char* text) {
     return block;
 }
 
+// Another program's thread holding the clipboard open, for a window of its
+// own, until it goes.
+class ClipboardHolder {
+public:
+    ClipboardHolder() {
+        opened_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = CreateThread(nullptr, 0, hold, this, 0, nullptr);
+        WaitForSingleObject(opened_, 5000);
+    }
+    ~ClipboardHolder() {
+        SetEvent(release_);
+        WaitForSingleObject(thread_, 5000);
+        CloseHandle(thread_);
+        CloseHandle(opened_);
+        CloseHandle(release_);
+    }
+
+private:
+    static DWORD WINAPI hold(void* self) {
+        auto* holder = static_cast<ClipboardHolder*>(self);
+        HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        BOOL held = window && OpenClipboard(window);
+        SetEvent(holder->opened_);
+        WaitForSingleObject(holder->release_, 10000);
+        if (held) CloseClipboard();
+        if (window) DestroyWindow(window);
+        return 0;
+    }
+    HANDLE opened_, release_, thread_;
+};
+
 class ViewTransfer : public GuiTest {
 protected:
     // The view's own drop target, as RegisterViewDropTarget makes it.
@@ -100,7 +133,17 @@ TEST_F(ViewTransfer, CopyPastesACopyOnceAndCutPastesAMove) {
     command(IDM_COPY);
     EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY));
     OpenFolder(view, {.path = other.path().c_str()}, OPEN_BY_PATH);
-    command(IDM_PASTE);
+    // A right drag over the view before the paste does not bring the menu.
+    state->rightDrag = 1;
+    bool menuShown = false;
+    {
+        ModalAnswer answer([&](HWND) {
+            menuShown = true;
+            EndMenu();
+        });
+        command(IDM_PASTE);
+    }
+    EXPECT_FALSE(menuShown);
     EXPECT_TRUE(exists(other.file("in.dat")));
     EXPECT_TRUE(exists(folder.file("in.dat")));
     EXPECT_EQ(ClipboardGetFiles(), nullptr) << "a paste empties the clipboard";
@@ -130,31 +173,10 @@ TEST_F(ViewTransfer, WithoutACurrentItemOrWithABusyClipboardNothingChanges) {
 
     // Another program holds the clipboard open: paste neither copies nor
     // empties it.
-    HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    struct Events {
-        HANDLE opened, release;
-    } events{opened, release};
-    HANDLE holder = CreateThread(
-        nullptr, 0,
-        [](void* param) -> DWORD {
-            auto* e = static_cast<Events*>(param);
-            HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-            BOOL held = OpenClipboard(window);
-            SetEvent(e->opened);
-            WaitForSingleObject(e->release, 10000);
-            if (held) CloseClipboard();
-            DestroyWindow(window);
-            return 0;
-        },
-        &events, 0, nullptr);
-    WaitForSingleObject(opened, 5000);
-    command(IDM_PASTE);
-    SetEvent(release);
-    WaitForSingleObject(holder, 5000);
-    CloseHandle(holder);
-    CloseHandle(opened);
-    CloseHandle(release);
+    {
+        ClipboardHolder holder;
+        command(IDM_PASTE);
+    }
     EXPECT_FALSE(exists(folder.file("kept.dat")));
     EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY));
     empty_clipboard();
@@ -282,6 +304,31 @@ TEST_F(ViewTransfer, ADragOutOfTheViewOffersTheCurrentItemAsFilesAndAsAnItemList
     ASSERT_NE(state->currentItem, nullptr);
     SendMessageA(view, UM_DRAGSOURCE, CF_HDROP, reinterpret_cast<LPARAM>(&request));
     EXPECT_EQ(request.data, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A registration that fails (here: the view is registered already; in the
+// program, OLE that did not start) says so and changes nothing else.
+TEST_F(ViewTransfer, AFailedRegistrationSaysSoInAMessageBox) {
+    make_files(1);
+    start();
+    std::string text, caption;
+    {
+        ModalAnswer answer([&](HWND box) {
+            caption = ModalAnswer::text_of(box, -1);
+            text = ModalAnswer::text_of(box, 0xFFFF);  // the message box's text control
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        });
+        EXPECT_EQ(RegisterViewDropTarget(view), 0);
+    }
+    // ドロップターゲットの登録に失敗しました。
+    EXPECT_EQ(text, "\x83\x68\x83\x8d\x83\x62\x83\x76\x83\x5e\x81\x5b\x83\x51\x83\x62\x83\x67\x82\xcc\x93\x6f"
+                    "\x98\x5e\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42");
+    EXPECT_EQ(caption, "Error");
+    EXPECT_EQ(items().size(), 1u);
 }
 
 }  // namespace
