@@ -2,7 +2,8 @@
 # Two Korvane.exe windows side by side, each on its own folder, driven with
 # xdotool: a left-button drag of the current item onto the other's empty
 # space copies it; a right-button drag onto a folder item brings the drop
-# menu, whose first entry moves it there.   transfer_e2e.sh KORVANE_EXE BUILD_ROOT
+# menu, whose first entry moves it there; Ctrl+C / Ctrl+V copies and
+# Ctrl+X / Ctrl+V moves.   transfer_e2e.sh KORVANE_EXE BUILD_ROOT
 set -euo pipefail
 exe=$1
 export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$2" && pwd)}
@@ -30,7 +31,7 @@ fail() {
 }
 
 mkdir -p "$work/left" "$work/right/sub"
-for name in a b; do head -c 1000 /dev/zero > "$work/left/$name.dat"; done
+for name in a b c x; do head -c 1000 /dev/zero > "$work/left/$name.dat"; done
 
 # One program per side, beside its own INI; each marks its current cell
 # with a colour nothing else on the screen has.
@@ -99,4 +100,20 @@ read -r mx my < <(xdotool getmouselocation | sed -E 's/x:([0-9]+) y:([0-9]+).*/\
 xdotool mousemove $((mx + 20)) $((my + 8)) click 1
 wait_for '[ -f "$work/right/sub/b.dat" ] && [ ! -f "$work/left/b.dat" ]' "the menu's move did not move b.dat"
 
+# The list on the left is now a, c, x. Keys go to the window clicked last
+# (without a window manager, windowfocus does not make a Wine window active).
+keys() { # x y key
+    xdotool mousemove "$1" "$2" click 1
+    sleep 0.5
+    xdotool keydown ctrl key "$3" keyup ctrl
+    sleep 0.5
+}
+keys $((lx + cell_width + 10)) $((ly + 10)) c
+keys $((rx + 10)) $((ry + 200)) v
+wait_for '[ -f "$work/right/c.dat" ]' "Ctrl+C, Ctrl+V did not copy c.dat"
+[ -f "$work/left/c.dat" ] || fail "Ctrl+C, Ctrl+V moved c.dat"
+
+keys $((lx + 2 * cell_width + 10)) $((ly + 10)) x
+keys $((rx + 10)) $((ry + 200)) v
+wait_for '[ -f "$work/right/x.dat" ] && [ ! -f "$work/left/x.dat" ]' "Ctrl+X, Ctrl+V did not move x.dat"
 echo "transfer e2e: passed"
