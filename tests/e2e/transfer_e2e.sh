@@ -13,7 +13,7 @@ export WINEPREFIX=${WINEPREFIX:-$KORVANE_BUILD/wineprefix}
 if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
     "$KORVANE_ROOT/scripts/setup" "$WINEPREFIX" >&2
 fi
-korvane_ensure_display
+korvane_private_display
 korvane_warm_wineserver
 
 work=$(mktemp -d)
@@ -21,6 +21,7 @@ pids=()
 cleanup() {
     local p
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    [ -n "${KORVANE_PRIVATE_XVFB:-}" ] && kill "$KORVANE_PRIVATE_XVFB" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
