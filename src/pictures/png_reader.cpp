@@ -92,14 +92,18 @@ int expected_channels(int color_type) {
     }
 }
 
-// What libpng needs between its jump point and the caller's return; the
-// pointers change after setjmp, so they are volatile.
+// What libpng needs between its jump point and the caller's return. It
+// lives in read_png's frame while decode_png holds the jump point, so what
+// decode_png stores here survives a jump.
 struct PngRead {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    png_byte* volatile rows = nullptr;
-    png_bytep* volatile row_pointers = nullptr;
-    PackedDib volatile block = nullptr;
+    png_byte* rows = nullptr;
+    png_bytep* row_pointers = nullptr;
+    PackedDib block = nullptr;
+    BITMAPINFOHEADER header{};  // filled in once the size is known
+    png_colorp palette = nullptr;
+    int image_complete = 0;  // every row is in the block
 };
 
 void release(PngRead& read) {
@@ -112,51 +116,31 @@ void release(PngRead& read) {
     png_destroy_read_struct(&read.png, read.info ? &read.info : nullptr, nullptr);
 }
 
-}  // namespace
+// Decodes the rows into read->block; 0 when the picture is refused or libpng
+// fails (which jumps back here).
+int decode_png(PngRead* read) {
+    if (setjmp(png_jmpbuf(read->png))) return 0;
 
-PackedDib read_png(std::FILE* file) {
-    png_byte signature[8] = {};
-    if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return nullptr;
-
-    PngRead read;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!read.png) return nullptr;
-    read.info = png_create_info_struct(read.png);
-    if (!read.info) {
-        release(read);
-        return nullptr;
-    }
-    if (setjmp(png_jmpbuf(read.png))) {
-        release(read);
-        return nullptr;
-    }
-
-    png_init_io(read.png, file);
-    png_set_sig_bytes(read.png, 8);
-    png_read_info(read.png, read.info);
+    png_read_info(read->png, read->info);
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, color_type = 0;
-    png_get_IHDR(read.png, read.info, &width, &height, &bit_depth, &color_type, nullptr, nullptr, nullptr);
-    png_colorp palette = nullptr;
+    png_get_IHDR(read->png, read->info, &width, &height, &bit_depth, &color_type, nullptr, nullptr, nullptr);
     int palette_entries = 0;
     if (color_type == PNG_COLOR_TYPE_PALETTE) {
-        png_get_PLTE(read.png, read.info, &palette, &palette_entries);
-        if (!palette || palette_entries <= 0) {
-            release(read);
-            return nullptr;
-        }
+        png_get_PLTE(read->png, read->info, &read->palette, &palette_entries);
+        if (!read->palette || palette_entries <= 0) return 0;
     }
 
-    if (bit_depth == 16) png_set_strip_16(read.png);
+    if (bit_depth == 16) png_set_strip_16(read->png);
     // Gray of 1, 2 and 4 bits becomes 8-bit samples, so every gray picture
     // takes the one 24-bit path.
-    if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(read.png);
+    if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth < 8) png_set_expand_gray_1_2_4_to_8(read->png);
     double file_gamma = 0;
-    if (png_get_gAMA(read.png, read.info, &file_gamma)) png_set_gamma(read.png, screen_gamma, file_gamma);
-    png_set_interlace_handling(read.png);
-    png_read_update_info(read.png, read.info);
-    std::size_t row_bytes = png_get_rowbytes(read.png, read.info);
-    int channels = png_get_channels(read.png, read.info);
+    if (png_get_gAMA(read->png, read->info, &file_gamma)) png_set_gamma(read->png, screen_gamma, file_gamma);
+    png_set_interlace_handling(read->png);
+    png_read_update_info(read->png, read->info);
+    std::size_t row_bytes = png_get_rowbytes(read->png, read->info);
+    int channels = png_get_channels(read->png, read->info);
 
     int palette_depth = bit_depth == 2 ? 4 : bit_depth;
     int bit_count = color_type == PNG_COLOR_TYPE_PALETTE ? palette_depth : 24;
@@ -170,8 +154,7 @@ PackedDib read_png(std::FILE* file) {
     DWORD colors = color_type == PNG_COLOR_TYPE_PALETTE ? DWORD(palette_entries) : 0;
     if (channels != expected_channels(color_type) || row_bytes < min_row_bytes || image_bytes > packed_dib_max_bytes ||
         row_memory > 2 * packed_dib_max_bytes || pointer_bytes > packed_dib_max_bytes) {
-        release(read);
-        return nullptr;
+        return 0;
     }
 
     // The block, zero-filled. RGB and palette rows (but for 2-bit palettes)
@@ -180,24 +163,27 @@ PackedDib read_png(std::FILE* file) {
     // is not interlaced is read row by row, so each row is finished while it
     // is still in the cache; an interlaced one needs all its rows at once.
     SIZE_T block_bytes = SIZE_T(40 + 4 * std::uint64_t(colors) + image_bytes);
-    read.block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, block_bytes);
-    if (!read.block) {
-        release(read);
-        return nullptr;
-    }
-    BYTE* pixels = static_cast<BYTE*>(read.block) + 40 + 4 * std::size_t(colors);
+    read->block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, block_bytes);
+    if (!read->block) return 0;
+    BITMAPINFOHEADER& header = read->header;
+    header.biSize = 40;
+    header.biWidth = LONG(width);
+    header.biHeight = LONG(height);
+    header.biPlanes = 1;
+    header.biBitCount = WORD(bit_count);
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(image_bytes);
+    header.biClrUsed = colors;
+    BYTE* pixels = static_cast<BYTE*>(read->block) + 40 + 4 * std::size_t(colors);
     bool direct = (color_type == PNG_COLOR_TYPE_RGB || (color_type == PNG_COLOR_TYPE_PALETTE && bit_depth != 2)) &&
                   row_bytes <= dib_stride;
-    bool interlaced = png_get_interlace_type(read.png, read.info) != PNG_INTERLACE_NONE;
+    bool interlaced = png_get_interlace_type(read->png, read->info) != PNG_INTERLACE_NONE;
     if (!direct) {
         std::uint64_t memory = interlaced ? row_memory : row_bytes;
-        read.rows = static_cast<png_byte*>(std::malloc(std::size_t(memory ? memory : 1)));
+        read->rows = static_cast<png_byte*>(std::malloc(std::size_t(memory ? memory : 1)));
     }
-    if (interlaced) read.row_pointers = static_cast<png_bytep*>(std::malloc(std::size_t(pointer_bytes)));
-    if ((!direct && !read.rows) || (interlaced && !read.row_pointers)) {
-        release(read);
-        return nullptr;
-    }
+    if (interlaced) read->row_pointers = static_cast<png_bytep*>(std::malloc(std::size_t(pointer_bytes)));
+    if ((!direct && !read->rows) || (interlaced && !read->row_pointers)) return 0;
     auto block_row = [&](png_uint_32 r) { return pixels + std::size_t(height - 1 - r) * dib_stride; };
     auto finish_row = [&](const png_byte* source, png_uint_32 r) {
         if (!direct) {
@@ -210,34 +196,52 @@ PackedDib read_png(std::FILE* file) {
     // those bits reach the block: row memory starts them at 0 as the block does.
     if (!interlaced) {
         for (png_uint_32 r = 0; r < height; ++r) {
-            png_byte* row = direct ? block_row(r) : read.rows;
+            png_byte* row = direct ? block_row(r) : read->rows;
             if (!direct && row_bytes) row[row_bytes - 1] = 0;
-            png_read_row(read.png, row, nullptr);
+            png_read_row(read->png, row, nullptr);
             finish_row(row, r);
         }
     } else {
         for (png_uint_32 r = 0; r < height; ++r) {
-            read.row_pointers[r] = direct ? block_row(r) : read.rows + std::size_t(r) * row_bytes;
-            if (!direct && row_bytes) read.row_pointers[r][row_bytes - 1] = 0;
+            read->row_pointers[r] = direct ? block_row(r) : read->rows + std::size_t(r) * row_bytes;
+            if (!direct && row_bytes) read->row_pointers[r][row_bytes - 1] = 0;
         }
-        png_read_image(read.png, read.row_pointers);
-        for (png_uint_32 r = 0; r < height; ++r) finish_row(read.row_pointers[r], r);
+        png_read_image(read->png, read->row_pointers);
+        for (png_uint_32 r = 0; r < height; ++r) finish_row(read->row_pointers[r], r);
     }
-    png_read_end(read.png, nullptr);
+    read->image_complete = 1;
+    png_read_end(read->png, nullptr);
+    return 1;
+}
+
+}  // namespace
+
+PackedDib read_png(std::FILE* file) {
+    png_byte signature[8] = {};
+    PngRead read;
+    if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return nullptr;
+
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!read.png) return nullptr;
+    read.info = png_create_info_struct(read.png);
+    if (!read.info) {
+        release(read);
+        return nullptr;
+    }
+    png_init_io(read.png, file);
+    png_set_sig_bytes(read.png, 8);
+    // A missing or damaged trailer after the last row (no IEND, a broken
+    // chunk) takes nothing from the picture, as with JPEG and BMP files cut short.
+    if (!decode_png(&read) && !read.image_complete) {
+        release(read);
+        return nullptr;
+    }
 
     PackedDib block = read.block;
-    BITMAPINFOHEADER* header = packed_dib_header(block);
-    header->biSize = 40;
-    header->biWidth = LONG(width);
-    header->biHeight = LONG(height);
-    header->biPlanes = 1;
-    header->biBitCount = WORD(bit_count);
-    header->biCompression = BI_RGB;
-    header->biSizeImage = DWORD(image_bytes);
-    header->biClrUsed = colors;
+    *packed_dib_header(block) = read.header;
     RGBQUAD* table = packed_dib_colors(block);
-    for (DWORD j = 0; j < colors; ++j) {
-        table[j] = RGBQUAD{palette[j].blue, palette[j].green, palette[j].red, 0};
+    for (DWORD j = 0; j < read.header.biClrUsed; ++j) {
+        table[j] = RGBQUAD{read.palette[j].blue, read.palette[j].green, read.palette[j].red, 0};
     }
     read.block = nullptr;
     release(read);

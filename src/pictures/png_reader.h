@@ -7,5 +7,6 @@
 #include "pictures/packed_dib.h"
 
 // Reads the PNG file at the stream's current position (opened "rb"); the
-// stream stays open. Null when the file is not a PNG file or libpng fails.
+// stream stays open. Null when the file is not a PNG file or libpng fails
+// before the last row; an error after it leaves the picture as it is.
 PackedDib read_png(std::FILE* file);

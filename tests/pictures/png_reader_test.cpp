@@ -242,6 +242,79 @@ TEST(PngReader, GammaIsCorrectedToTheScreenOnlyWhereSignificant) {
 
 // IHDR size fields patched, with the chunk's CRC made right again so libpng
 // takes the header as written.
+// The offset just past the last image data chunk.
+std::size_t end_of_image_data(const Bytes& png) {
+    std::size_t end = 0;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        std::size_t length = std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 |
+                             std::size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) end = at + 12 + length;
+        at += 12 + length;
+    }
+    return end;
+}
+
+Bytes png_chunk(const char* type, const Bytes& data) {
+    Bytes chunk(12 + data.size());
+    put_be32(chunk, 0, std::uint32_t(data.size()));
+    std::memcpy(&chunk[4], type, 4);
+    if (!data.empty()) std::memcpy(&chunk[8], data.data(), data.size());
+    put_be32(chunk, 8 + data.size(), std::uint32_t(crc32(0, &chunk[4], uInt(4 + data.size()))));
+    return chunk;
+}
+
+// Every row decoded, then an error: the picture is kept, as JPEG and BMP
+// files cut short are.
+TEST(PngReader, PictureWhoseTrailerIsMissingOrBrokenIsKept) {
+    PngPicture picture;
+    picture.width = 37;
+    picture.height = 23;
+    for (png_uint_32 y = 0; y < picture.height; ++y) {
+        Bytes row;
+        for (png_uint_32 x = 0; x < picture.width; ++x) row.insert(row.end(), {BYTE(x * 7), BYTE(y * 11), BYTE(x ^ y)});
+        picture.rows.push_back(row);
+    }
+    for (bool interlaced : {false, true}) {
+        SCOPED_TRACE(interlaced ? "interlaced" : "plain");
+        picture.interlaced = interlaced;
+        const Bytes good = encode_png(picture);
+        const std::size_t image_end = end_of_image_data(good);
+        ASSERT_GT(image_end, 0u);
+        const Bytes image(good.begin(), good.begin() + std::ptrdiff_t(image_end));
+        auto after_image = [&](const Bytes& trailer) {
+            Bytes bytes = image;
+            bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+            return bytes;
+        };
+        Bytes bad_end_crc = good;
+        bad_end_crc.back() ^= 0x5A;
+        Bytes cut_text = png_chunk("tEXt", Bytes(100, 'a'));
+        cut_text.resize(30);
+        struct Case {
+            const char* what;
+            Bytes bytes;
+        } cases[] = {
+            {"no end chunk", image},
+            {"an end chunk with a bad CRC", bad_end_crc},
+            {"a chunk cut short", after_image(cut_text)},
+            {"a chunk type that is no name", after_image(png_chunk("a#c!", {1, 2, 3}))},
+            {"an unknown critical chunk", after_image(png_chunk("ABCD", {1, 2, 3}))},
+            {"bytes that are no chunk", after_image({0xFF, 0xFF, 0xFF, 0xFF, 'x', 'y'})},
+        };
+        PackedDib expected = read_png_bytes(good);
+        ASSERT_NE(expected, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            PackedDib block = read_png_bytes(c.bytes);
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(0, std::memcmp(expected, block, 40));
+            EXPECT_EQ(body_of(expected), body_of(block));
+            GlobalFree(block);
+        }
+        GlobalFree(expected);
+    }
+}
+
 void patch_png_size(Bytes& bytes, std::uint32_t width, std::uint32_t height) {
     put_be32(bytes, 16, width);
     put_be32(bytes, 20, height);
