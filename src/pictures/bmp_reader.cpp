@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "pictures/picture_budget.h"
+
 namespace {
 
 // Bit fields with a fourth (alpha) mask; drawn like BI_BITFIELDS.
@@ -180,10 +182,30 @@ void read_pixels(BmpInput& input, const BmpLayout& layout, BYTE* pixels) {
     }
 }
 
+// Refuses a picture the file cannot really hold (see picture_budget.h), and
+// sizes a run-length block by the stream the file holds, whatever the header
+// claims. Offsets count from the start of the file; the pixels start where
+// read_bmp takes them from.
+int fit_to_file(BmpLayout* layout, DWORD off_bits, std::uint64_t table_start, std::uint64_t file_bytes) {
+    BITMAPINFOHEADER& header = layout->header;
+    std::uint64_t table_end = table_start;
+    if (header.biCompression != BI_BITFIELDS) table_end += std::uint64_t(layout->color_entry_bytes) * header.biClrUsed;
+    const std::uint64_t pixel_start = off_bits > table_start ? off_bits : table_end;
+    const std::uint64_t supplied = file_bytes > pixel_start ? file_bytes - pixel_start : 0;
+    if (header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4) {
+        header.biSizeImage = DWORD(std::min<std::uint64_t>(header.biSizeImage, supplied));
+        const std::uint64_t pixels = std::uint64_t(header.biWidth) * layout->rows;
+        return within_budget(pixels, header.biSizeImage, rle_pixels_per_byte, rle_free_pixels);
+    }
+    return within_budget(header.biSizeImage, std::min<std::uint64_t>(supplied, header.biSizeImage),
+                         bmp_missing_share, bmp_free_pixel_bytes);
+}
+
 }  // namespace
 
 PackedDib read_bmp(FILE* file) {
     if (!file) return nullptr;
+    const std::uint64_t file_bytes = stream_bytes_left(file);
     BmpInput input{file, 0};
     BYTE file_header[14];
     if (read_bytes(input, file_header, sizeof file_header) != sizeof file_header) return nullptr;
@@ -192,6 +214,7 @@ PackedDib read_bmp(FILE* file) {
 
     BmpLayout layout{};
     if (!read_info_header(input, &layout) || !check_layout(&layout)) return nullptr;
+    if (!fit_to_file(&layout, off_bits, input.offset, file_bytes)) return nullptr;
     const BITMAPINFOHEADER& header = layout.header;
     const std::size_t table_bytes = 4 * std::size_t(header.biClrUsed);
     PackedDib packed = GlobalAlloc(GPTR, 40 + table_bytes + header.biSizeImage);

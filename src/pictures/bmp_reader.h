@@ -12,5 +12,6 @@
 //
 // The block is always bottom-up with a 40-byte header: top-down files are
 // turned over, OS/2 and newer headers are stored as 40-byte ones, and a file
-// that ends early still reads (the missing rows are black).
+// that ends early still reads (the missing rows are black) while it holds an
+// eighth of its pixel bytes (see picture_budget.h).
 PackedDib read_bmp(FILE* file);

@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
+
+#include "pictures/picture_budget.h"
 
 static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian words");
 
@@ -21,6 +24,18 @@ struct JpegErrorManager {
 [[noreturn]] void on_jpeg_error(j_common_ptr decoder) {
     (*decoder->err->output_message)(decoder);
     std::longjmp(reinterpret_cast<JpegErrorManager*>(decoder->err)->jump, 1);
+}
+
+// Every progressive scan is a pass over the whole picture, and the JPEG
+// standard sets no limit on their number: a small file of thousands of scans
+// would take seconds. libjpeg calls this at least once a scan while it reads
+// the scans in jpeg_start_decompress.
+void limit_scans(j_common_ptr common) {
+    auto decoder = reinterpret_cast<j_decompress_ptr>(common);
+    if (decoder->input_scan_number > jpeg_max_scans) {
+        decoder->err->msg_code = JERR_NOTIMPL;
+        (*decoder->err->error_exit)(common);
+    }
 }
 
 // Strict comparisons: a picture exactly 8 times the box is reduced by 4, so
@@ -82,6 +97,7 @@ std::uint64_t pixel_area_size(JDIMENSION image_width, JDIMENSION image_height) {
 
 PackedDib read_jpeg(std::FILE* file, int box_width, int box_height, int* reduction_factor) {
     *reduction_factor = 1;
+    const std::uint64_t file_bytes = stream_bytes_left(file);
     jpeg_decompress_struct decoder{};
     JpegErrorManager error;
     PackedDib volatile block = nullptr;
@@ -96,11 +112,17 @@ PackedDib read_jpeg(std::FILE* file, int box_width, int box_height, int* reducti
     }
 
     jpeg_create_decompress(&decoder);
+    // Without a backing store, libjpeg fails when a picture needs more.
+    decoder.mem->max_memory_to_use = jpeg_max_memory;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = limit_scans;
+    decoder.progress = &progress;
     jpeg_stdio_src(&decoder, file);
     jpeg_read_header(&decoder, TRUE);
 
     std::uint64_t image_bytes = pixel_area_size(decoder.image_width, decoder.image_height);
-    if (image_bytes == 0) {
+    const std::uint64_t image_pixels = std::uint64_t(decoder.image_width) * decoder.image_height;
+    if (image_bytes == 0 || !within_budget(image_pixels, file_bytes, jpeg_pixels_per_byte, jpeg_free_pixels)) {
         jpeg_destroy_decompress(&decoder);
         return nullptr;
     }

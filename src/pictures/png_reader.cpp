@@ -7,6 +7,8 @@
 
 #include <png.h>
 
+#include "pictures/picture_budget.h"
+
 namespace {
 
 constexpr double screen_gamma = 2.2;  // display exponent 2.2 times lookup-table exponent 1.0
@@ -101,6 +103,7 @@ struct PngRead {
     png_byte* rows = nullptr;
     png_bytep* row_pointers = nullptr;
     PackedDib block = nullptr;
+    std::uint64_t file_bytes = 0;
     BITMAPINFOHEADER header{};  // filled in once the size is known
     png_colorp palette = nullptr;
     int image_complete = 0;  // every row is in the block
@@ -153,7 +156,8 @@ int decode_png(PngRead* read) {
     std::uint64_t pointer_bytes = std::uint64_t(height) * sizeof(png_bytep);
     DWORD colors = color_type == PNG_COLOR_TYPE_PALETTE ? DWORD(palette_entries) : 0;
     if (channels != expected_channels(color_type) || row_bytes < min_row_bytes || image_bytes > packed_dib_max_bytes ||
-        row_memory > 2 * packed_dib_max_bytes || pointer_bytes > packed_dib_max_bytes) {
+        row_memory > 2 * packed_dib_max_bytes || pointer_bytes > packed_dib_max_bytes ||
+        !within_budget(image_bytes, read->file_bytes, png_bytes_per_byte, png_free_block_bytes)) {
         return 0;
     }
 
@@ -219,6 +223,7 @@ int decode_png(PngRead* read) {
 PackedDib read_png(std::FILE* file) {
     png_byte signature[8] = {};
     PngRead read;
+    read.file_bytes = stream_bytes_left(file);
     if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return nullptr;
 
     read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include "pictures/packed_dib.h"
 
 // Reads the PNG file at the stream's current position (opened "rb"); the
-// stream stays open. Null when the file is not a PNG file or libpng fails
+// stream stays open. Null when the file is not a PNG file, its block would be
+// out of proportion to the file (see picture_budget.h), or libpng fails
 // before the last row; an error after it leaves the picture as it is.
 PackedDib read_png(std::FILE* file);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "pictures/packed_dib.h"  // the platform's types before libjpeg's
 #include "support/test_support.h"
@@ -17,6 +18,8 @@ struct JpegPicture {
     J_COLOR_SPACE color_space = JCS_RGB;  // JCS_GRAYSCALE, JCS_RGB or JCS_CMYK
     int quality = 90;
     bool progressive = false;
+    bool arithmetic = false;
+    std::vector<jpeg_scan_info> scans;  // a scan script of its own when not empty
     // Fills the samples (1, 3 or 4 of them) of the pixel at x, y (y = 0 at the top).
     std::function<void(int x, int y, std::uint8_t* samples)> pixel;
 };
@@ -41,6 +44,11 @@ inline Bytes encode_jpeg(const JpegPicture& picture) {
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, picture.quality, TRUE);
     if (picture.progressive) jpeg_simple_progression(&encoder);
+    if (!picture.scans.empty()) {
+        encoder.scan_info = picture.scans.data();
+        encoder.num_scans = int(picture.scans.size());
+    }
+    encoder.arith_code = picture.arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&encoder, TRUE);
     Bytes row(std::size_t(picture.width) * components);
     while (encoder.next_scanline < encoder.image_height) {

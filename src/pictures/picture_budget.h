@@ -1,0 +1,45 @@
+// What a picture file may cost: the readers refuse a picture whose memory
+// and work are out of all proportion to the bytes its file holds, so a tiny
+// crafted file cannot take a gigabyte and seconds from every picture after it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Bytes from the stream's position to its end (the position is kept), or
+// UINT64_MAX when the stream cannot tell.
+std::uint64_t stream_bytes_left(std::FILE* file);
+
+// BMP rows: a file cut short still shows with its missing rows black, but it
+// must supply an eighth of its pixel bytes; pictures of up to 1 MiB show
+// however short the file is.
+inline constexpr std::uint64_t bmp_missing_share = 8;
+inline constexpr std::uint64_t bmp_free_pixel_bytes = std::uint64_t(1) << 20;
+
+// Run-length BMPs: two stream bytes paint at most 255 pixels, so a picture
+// larger than 256 pixels per stream byte (twice what the stream can paint,
+// for a file cut short) is mostly what no stream byte drew.
+inline constexpr std::uint64_t rle_pixels_per_byte = 256;
+inline constexpr std::uint64_t rle_free_pixels = std::uint64_t(1) << 20;
+
+// JPEG: Huffman coding spends at least a bit per 8 x 8 block and scan, so a
+// whole file holds at most about 512 pixels a byte; twice that leaves room
+// for a file cut short.
+inline constexpr std::uint64_t jpeg_pixels_per_byte = 1024;
+inline constexpr std::uint64_t jpeg_free_pixels = std::uint64_t(1) << 22;
+// libjpeg's own memory (the whole-picture coefficients of a progressive
+// file) and progressive scans: real files have about ten; each scan costs a
+// pass over the whole picture.
+inline constexpr long jpeg_max_memory = 256L << 20;
+inline constexpr int jpeg_max_scans = 100;
+
+// PNG: deflate expands a byte to at most 1032, so a block larger than that
+// many times the file cannot be real picture data.
+inline constexpr std::uint64_t png_bytes_per_byte = 1032;
+inline constexpr std::uint64_t png_free_block_bytes = std::uint64_t(64) << 20;
+
+// 1 when cost is within `per_byte` times the file's bytes plus `free_cost`.
+inline int within_budget(std::uint64_t cost, std::uint64_t file_bytes, std::uint64_t per_byte, std::uint64_t free_cost) {
+    if (cost <= free_cost) return 1;
+    return file_bytes >= (cost - free_cost + per_byte - 1) / per_byte;
+}

@@ -1,0 +1,199 @@
+// Small files whose headers claim huge or endless pictures: each is refused
+// (the item keeps its icon) while the memory the process holds stays small.
+// The files are made here; each is a few kilobytes at most.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "allocation_meter.h"
+#include "bmp_builder.h"
+#include "jpeg_encoder.h"
+#include "png_encoder.h"
+#include "pictures/picture_loader.h"
+
+namespace {
+
+constexpr std::uint64_t kSmall = std::uint64_t(16) << 20;
+
+// Every frame header (SOF0 to SOF15 but DHT, JPG and DAC) patched to claim
+// another size.
+void patch_jpeg_size(Bytes& bytes, int width, int height) {
+    for (std::size_t i = 0; i + 9 < bytes.size(); ++i) {
+        const int marker = bytes[i + 1];
+        if (bytes[i] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            bytes[i + 5] = std::uint8_t(height >> 8);
+            bytes[i + 6] = std::uint8_t(height);
+            bytes[i + 7] = std::uint8_t(width >> 8);
+            bytes[i + 8] = std::uint8_t(width);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+}
+
+// Comment segments behind the start-of-image marker, so a file claiming a
+// large picture is as long as a real one could be.
+void pad_jpeg(Bytes& bytes, std::size_t padding) {
+    Bytes comments;
+    while (padding > 0) {
+        const std::size_t length = std::min<std::size_t>(padding, 65533);
+        comments.insert(comments.end(), {0xFF, 0xFE, std::uint8_t((length + 2) >> 8), std::uint8_t(length + 2)});
+        comments.insert(comments.end(), length, 'x');
+        padding -= length;
+    }
+    bytes.insert(bytes.begin() + 2, comments.begin(), comments.end());
+}
+
+Bytes progressive_claiming(int side, bool arithmetic, std::size_t padding) {
+    JpegPicture picture;
+    picture.width = picture.height = 64;
+    picture.progressive = true;
+    picture.arithmetic = arithmetic;
+    picture.pixel = [](int x, int y, std::uint8_t* samples) {
+        samples[0] = std::uint8_t(x * 4), samples[1] = std::uint8_t(y * 4), samples[2] = 99;
+    };
+    Bytes bytes = encode_jpeg(picture);
+    patch_jpeg_size(bytes, side, side);
+    pad_jpeg(bytes, padding);
+    return bytes;
+}
+
+// A progressive colour picture of exactly `count` scans (1 + 3 to 190): the
+// DC scan, then each component's AC coefficients in bands of their own.
+std::vector<jpeg_scan_info> scan_script(int count) {
+    std::vector<jpeg_scan_info> scans;
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = 3;
+    dc.component_index[0] = 0, dc.component_index[1] = 1, dc.component_index[2] = 2;
+    scans.push_back(dc);
+    for (int component = 0; component < 3; ++component) {
+        const int bands = (count - 1) / 3 + (component < (count - 1) % 3 ? 1 : 0);
+        for (int band = 0; band < bands; ++band) {
+            jpeg_scan_info ac{};
+            ac.comps_in_scan = 1;
+            ac.component_index[0] = component;
+            ac.Ss = 1 + 63 * band / bands;
+            ac.Se = 63 * (band + 1) / bands;
+            scans.push_back(ac);
+        }
+    }
+    return scans;
+}
+
+Bytes jpeg_of_scans(int count) {
+    JpegPicture picture;
+    picture.width = 256;
+    picture.height = 192;
+    picture.scans = scan_script(count);
+    picture.pixel = [](int x, int y, std::uint8_t* samples) {
+        samples[0] = std::uint8_t(x), samples[1] = std::uint8_t(y), samples[2] = std::uint8_t(x ^ y);
+    };
+    return encode_jpeg(picture);
+}
+
+Bytes png_claiming(std::uint32_t width, std::uint32_t height) {
+    PngPicture picture;
+    picture.width = picture.height = 16;
+    picture.rows.assign(16, Bytes(48, 77));
+    Bytes bytes = encode_png(picture);
+    put_be32(bytes, 16, width);
+    put_be32(bytes, 20, height);
+    put_be32(bytes, 29, std::uint32_t(crc32(0, bytes.data() + 12, 17)));
+    return bytes;
+}
+
+Bytes bmp_claiming(std::int32_t width, std::int32_t height, std::uint16_t bit_count, std::uint32_t compression,
+                   Bytes pixels) {
+    BmpFile bmp;
+    bmp.width = width;
+    bmp.height = height;
+    bmp.bit_count = bit_count;
+    bmp.compression = compression;
+    if (bit_count <= 8) bmp.palette.assign(std::size_t(1) << bit_count, RGBQUAD{200, 100, 50, 0});
+    bmp.pixels = std::move(pixels);
+    if (compression != BI_RGB) bmp.size_image = std::uint32_t(bmp.pixels.size());
+    return make_bmp_bytes(bmp);
+}
+
+// Runs of one colour, 255 pixels each, with an end of line now and then:
+// what an RLE8 picture of a few hundred bytes can paint.
+Bytes rle8_stream(int runs) {
+    Bytes stream;
+    for (int i = 0; i < runs; ++i) {
+        stream.insert(stream.end(), {255, 1});
+        if (i % 8 == 7) stream.insert(stream.end(), {0, 0});
+    }
+    stream.insert(stream.end(), {0, 1});
+    return stream;
+}
+
+struct Bomb {
+    const char* what;
+    Bytes bytes;
+};
+
+TEST(PictureBomb, IsRefusedWhileMemoryStaysSmall) {
+    const Bomb bombs[] = {
+        {"32-bit BMP claiming 16383 x 16384", bmp_claiming(16383, 16384, 32, BI_RGB, Bytes(1000, 0x40))},
+        {"1-bit BMP claiming 92600 x 92600", bmp_claiming(92600, 92600, 1, BI_RGB, {})},
+        {"RLE8 BMP claiming 16000 x 16000", bmp_claiming(16000, 16000, 8, BI_RLE8, rle8_stream(100))},
+        {"progressive JPEG claiming 16384 x 16384", progressive_claiming(16384, false, 14000)},
+        {"the same, as long as a real one could be", progressive_claiming(16384, false, 300000)},
+        {"the same, arithmetic-coded", progressive_claiming(16384, true, 300000)},
+        {"progressive JPEG of 190 scans", jpeg_of_scans(190)},
+        {"PNG claiming 16384 x 16384", png_claiming(16384, 16384)},
+    };
+    TempDir dir;
+    for (const Bomb& bomb : bombs) {
+        SCOPED_TRACE(bomb.what);
+        std::string path = dir.file("bomb");
+        ASSERT_TRUE(write_file_bytes(path, bomb.bytes));
+        allocation_meter_start();
+        ThumbnailResult result{7, 8, nullptr};
+        const int read = make_thumbnail(path.c_str(), 128, 128, &result);
+        const std::uint64_t peak = allocation_meter_peak_bytes();
+        std::printf("  %s (%zu bytes): %s, at most %llu bytes held\n", bomb.what, bomb.bytes.size(),
+                    read ? "read" : "refused", static_cast<unsigned long long>(peak));
+        EXPECT_EQ(read, 0);
+        if (result.bitmap) DeleteObject(result.bitmap);
+        if (allocation_meter_available()) {
+            EXPECT_LT(peak, kSmall);
+        }
+    }
+}
+
+// The limits leave real pictures alone: scan counts up to the limit, and
+// BMP files cut short that still hold an eighth of their rows.
+TEST(PictureBomb, PicturesWithinTheLimitsStillShow) {
+    Bytes cut = bmp_claiming(2000, 1500, 24, BI_RGB, Bytes(2000 * 3 * 1500 / 8 + 6000, 0x40));
+    const Bomb pictures[] = {
+        {"progressive JPEG of 100 scans", jpeg_of_scans(100)},
+        {"24-bit BMP holding an eighth of its rows", cut},
+        {"RLE8 BMP as large as its stream can paint", bmp_claiming(2000, 1000, 8, BI_RLE8, rle8_stream(9000))},
+    };
+    TempDir dir;
+    for (const Bomb& picture : pictures) {
+        SCOPED_TRACE(picture.what);
+        std::string path = dir.file("picture");
+        ASSERT_TRUE(write_file_bytes(path, picture.bytes));
+        ThumbnailResult result{};
+        EXPECT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 1);
+        EXPECT_NE(result.bitmap, nullptr);
+        if (result.bitmap) DeleteObject(result.bitmap);
+    }
+}
+
+TEST(PictureBomb, OneScanMoreThanTheLimitIsRefused) {
+    TempDir dir;
+    std::string path = dir.file("scans.jpg");
+    ASSERT_TRUE(write_file_bytes(path, jpeg_of_scans(101)));
+    ThumbnailResult result{};
+    EXPECT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 0);
+}
+
+}  // namespace
