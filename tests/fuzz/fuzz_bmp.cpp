@@ -14,9 +14,6 @@
 
 namespace {
 
-// Larger pictures only cost the fuzzer time; the size limits are unit tests.
-constexpr std::uint64_t kLargestScaled = 1u << 18;
-
 void scale_into_box(PackedDib packed, int width, int height, int box) {
     int tw = width >= height ? box : std::max(1, int(std::int64_t(width) * box / height));
     int th = width >= height ? std::max(1, int(std::int64_t(height) * box / width)) : box;
@@ -42,12 +39,12 @@ void fuzz_file(const std::uint8_t* data, std::size_t size) {
     std::fclose(file);
     if (!packed) return;
     check_block(packed);
+    // Whatever size the header claims: the reader bounds the cost by the
+    // file's size, and the fuzz runs' limits make a picture bomb a failure.
     const BITMAPINFOHEADER& header = *packed_dib_header(packed);
-    if (std::uint64_t(header.biWidth) * std::uint64_t(header.biHeight) <= kLargestScaled) {
-        scale_into_box(packed, header.biWidth, header.biHeight, 32);
-        if (header.biWidth <= 256 && header.biHeight <= 256) {
-            DeleteObject(scale_packed_dib(packed, header.biWidth, header.biHeight, header.biWidth, header.biHeight));
-        }
+    scale_into_box(packed, header.biWidth, header.biHeight, 32);
+    if (header.biWidth <= 256 && header.biHeight <= 256) {
+        DeleteObject(scale_packed_dib(packed, header.biWidth, header.biHeight, header.biWidth, header.biHeight));
     }
     GlobalFree(packed);
 }

@@ -4,15 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "jpeg_header_pixels.h"
 #include "pictures/jpeg_reader.h"
 
-// Pictures of many megapixels only cost the fuzzer time; a header that
-// cannot be read counts as small, since the reader fails on it quickly too.
-constexpr std::uint64_t max_pixels = 1u << 20;
-
+// Every input is read, whatever picture size its header claims: the reader
+// bounds the cost by the file's size, and the fuzz runs' memory and time
+// limits make a picture bomb a failure.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || jpeg_header_pixels(data, size) > max_pixels) return 0;
+    if (size == 0) return 0;
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (!file) return 0;
     static const int boxes[] = {0, 32, 128};

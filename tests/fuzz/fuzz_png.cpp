@@ -6,24 +6,11 @@
 
 #include "pictures/png_reader.h"
 
-namespace {
-
-std::uint32_t be32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
-}
-
-// Pictures of many megapixels only cost the fuzzer time (the reader's size
-// limit is a unit test); those inputs are skipped. libpng insists on the
-// header chunk first, so its size fields are at 16 and 20.
-bool picture_is_small(const std::uint8_t* data, std::size_t size) {
-    if (size < 24) return true;
-    return std::uint64_t(be32(data + 16)) * be32(data + 20) <= (1u << 20);
-}
-
-}  // namespace
-
+// Every input is read, whatever picture size its header claims: the reader
+// bounds the cost by the file's size, and the fuzz runs' memory and time
+// limits make a picture bomb a failure.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || !picture_is_small(data, size)) return 0;
+    if (size == 0) return 0;
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (!file) return 0;
     if (PackedDib block = read_png(file)) {
