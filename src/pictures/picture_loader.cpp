@@ -42,13 +42,18 @@ ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height)
     // Products in 64 bits: the same results as 32-bit ones wherever those do
     // not overflow, and no overflow for a header claiming a huge picture.
     std::int64_t w = width, h = height, bw = box_width, bh = box_height;
+    // A thin picture (a banner, a rule) keeps a side of one pixel rather
+    // than losing its thumbnail.
+    auto at_least_one = [](std::int64_t side, std::int64_t picture_side) {
+        return int(side == 0 && picture_side > 0 ? 1 : side);
+    };
     if (w > h) {
         if (w <= bw) bw = bh = w;
-        return {int(bw), int(double(h * bh) / double(w))};
+        return {int(bw), at_least_one(std::int64_t(double(h * bh) / double(w)), h)};
     }
     if (w < h) {
         if (h <= bh) bw = bh = h;
-        return {int(double(w * bw) / double(h)), int(bh)};
+        return {at_least_one(std::int64_t(double(w * bw) / double(h)), w), int(bh)};
     }
     if (h <= bh) return {width, height};
     return {box_width, box_height};
@@ -71,8 +76,10 @@ int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailRes
     LONG width = header->biWidth, height = header->biHeight;
     // A picture stored top-down carries a negative height; it is fitted by
     // its magnitude, as the resampler draws it.
-    int w = int(magnitude(width) / factor);
-    int h = int(magnitude(height) / factor);
+    // The decoder fills a last partial column or row too, so a side smaller
+    // than the factor keeps that one.
+    int w = int(std::max<std::int64_t>(magnitude(width) / factor, std::min<std::int64_t>(magnitude(width), 1)));
+    int h = int(std::max<std::int64_t>(magnitude(height) / factor, std::min<std::int64_t>(magnitude(height), 1)));
     ThumbnailSize target = fit_into_box(w, h, box_width, box_height);
     HBITMAP bitmap = nullptr;
     if (target.width != 0 && target.height != 0) bitmap = scale_packed_dib(block, w, h, target.width, target.height);

@@ -15,7 +15,8 @@ struct ThumbnailResult {
 };
 
 // The size a w x h picture is scaled to for a bw x bh box: never enlarged,
-// the longer side made the box side; a box with a side of 0 keeps the size.
+// the longer side made the box side, and no side of 0 for a picture that has
+// one; a box with a side of 0 keeps the size.
 struct ThumbnailSize {
     int width;
     int height;

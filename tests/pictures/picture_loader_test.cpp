@@ -20,7 +20,12 @@ TEST(FitIntoBox, WorkedExamplesAndEdges) {
         {100, 300, 64, 64, 21, 64},
         {50, 40, 128, 128, 50, 40},         // never enlarged
         {300, 300, 128, 128, 128, 128},
-        {0, 50, 32, 32, 0, 32},             // a 1 x 200 JPEG decoded at 1/4
+        {1, 50, 32, 32, 1, 32},             // a 1 x 200 JPEG decoded at 1/4
+        // A side that would be 0 becomes 1; the other keeps its size.
+        {2000, 10, 128, 128, 128, 1},
+        {10, 2000, 128, 128, 1, 128},
+        {2000, 10, 1, 1, 1, 1},
+        {2000, 10, 0, 0, 2000, 10},
         {1600, 1200, 0, 0, 1600, 1200},     // empty box: the picture 1:1
         {1600, 1200, 0, 128, 1600, 1200},
         {200, 100, 64, 32, 64, 16},         // a box that is not square
@@ -32,7 +37,7 @@ TEST(FitIntoBox, WorkedExamplesAndEdges) {
         // 65500 x 40000 overflows 32 bits; the 64-bit product gives the
         // proportional size.
         {65500, 65499, 40000, 40000, 40000, 39999},
-        {1, INT_MAX, 256, 256, 0, 256},
+        {1, INT_MAX, 256, 256, 1, 256},
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " in " << c.box_width << " x " << c.box_height);
@@ -100,7 +105,11 @@ TEST(MakeThumbnail, WorkedExamples) {
         {"tall.png", flat_png(100, 300, 10, 200, 30), 64, 64, 100, 300, 21, 64},
         {"small.bmp", bmp_24(50, 40, 1, 2, 3), 128, 128, 50, 40, 50, 40},
         {"square.png", flat_png(300, 300, 9, 9, 9), 128, 128, 300, 300, 128, 128},
-        {"line.jpg", flat_jpeg(1, 200, 90, 90, 90), 32, 32, 1, 200, 0, 0},
+        // Thin pictures keep a side of one pixel, also when the decoder's
+        // reduction leaves less than one whole pixel.
+        {"line.jpg", flat_jpeg(1, 200, 90, 90, 90), 32, 32, 1, 200, 1, 32},
+        {"banner.png", flat_png(2000, 10, 90, 90, 90), 128, 128, 2000, 10, 128, 1},
+        {"rule.bmp", bmp_24(3, 900, 90, 90, 90), 64, 64, 3, 900, 1, 64},
         {"natural.jpg", flat_jpeg(333, 222, 90, 90, 90), 0, 0, 333, 222, 333, 222},
         {"wide.png", flat_png(200, 100, 1, 1, 1), 64, 32, 200, 100, 64, 16},
         // Readers go by content, never by name.
