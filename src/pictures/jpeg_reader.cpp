@@ -85,6 +85,33 @@ void store_rgb_rows(j_decompress_ptr decoder, JSAMPARRAY row, BYTE* pixels, std:
     }
 }
 
+// value x ink / 255, rounded to nearest.
+inline std::uint32_t times_ink(std::uint32_t value, std::uint32_t ink) {
+    std::uint32_t t = value * ink + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// CMYK, and YCCK, which libjpeg turns into CMYK. Files with Adobe's marker
+// (Photoshop's, and most others) store the inks inverted, 255 for none; the
+// rest store them plainly.
+void store_cmyk_rows(j_decompress_ptr decoder, JSAMPARRAY row, BYTE* pixels, std::size_t stride,
+                     JDIMENSION samples) {
+    const JDIMENSION width = samples / 4;
+    const std::uint32_t flip = decoder->saw_Adobe_marker ? 0 : 255;
+    while (decoder->output_scanline < decoder->output_height) {
+        BYTE* dest = row_for_scanline(decoder, pixels, stride);
+        if (jpeg_read_scanlines(decoder, row, 1) != 1) return;
+        const JSAMPLE* source = row[0];
+        for (JDIMENSION i = 0; i < width; ++i, source += 4) {
+            // With inverted inks each sample is already the light its ink lets through.
+            const std::uint32_t k = source[3] ^ flip;
+            std::uint32_t pixel = times_ink(source[0] ^ flip, k) << 16 | times_ink(source[1] ^ flip, k) << 8 |
+                                  times_ink(source[2] ^ flip, k);
+            std::memcpy(dest + 4 * std::size_t(i), &pixel, 4);
+        }
+    }
+}
+
 // The pixel area, image_width x 4 x image_height bytes, or 0 above the
 // largest block Korvane makes (a crafted header can claim 65500 x 65500
 // pixels, whose size wraps in 32-bit arithmetic).
@@ -151,9 +178,11 @@ PackedDib read_jpeg(std::FILE* file, int box_width, int box_height, int* reducti
         store_gray_rows(&decoder, row, pixels, stride, samples);
     } else if (decoder.out_color_space == JCS_RGB) {
         store_rgb_rows(&decoder, row, pixels, stride, samples);
+    } else if (decoder.out_color_space == JCS_CMYK && decoder.output_components == 4) {
+        store_cmyk_rows(&decoder, row, pixels, stride, samples);
     }
-    // Any other colour space (CMYK, YCCK) read no rows: finishing then fails
-    // through the error exit.
+    // Any other colour space read no rows: finishing then fails through the
+    // error exit.
     jpeg_finish_decompress(&decoder);
 
     BITMAPINFOHEADER* header = packed_dib_header(block);

@@ -20,6 +20,10 @@ struct JpegPicture {
     bool progressive = false;
     bool arithmetic = false;
     std::vector<jpeg_scan_info> scans;  // a scan script of its own when not empty
+    // CMYK input stored as YCCK (JCS_YCCK) rather than as is; and without
+    // Adobe's marker, whose files store the inks inverted.
+    J_COLOR_SPACE stored_space = JCS_UNKNOWN;
+    bool adobe_marker = true;
     // Fills the samples (1, 3 or 4 of them) of the pixel at x, y (y = 0 at the top).
     std::function<void(int x, int y, std::uint8_t* samples)> pixel;
 };
@@ -49,6 +53,8 @@ inline Bytes encode_jpeg(const JpegPicture& picture) {
         encoder.num_scans = int(picture.scans.size());
     }
     encoder.arith_code = picture.arithmetic ? TRUE : FALSE;
+    if (picture.stored_space != JCS_UNKNOWN) jpeg_set_colorspace(&encoder, picture.stored_space);
+    if (!picture.adobe_marker) encoder.write_Adobe_marker = FALSE;
     jpeg_start_compress(&encoder, TRUE);
     Bytes row(std::size_t(picture.width) * components);
     while (encoder.next_scanline < encoder.image_height) {

@@ -184,6 +184,51 @@ TEST(JpegReader, ColourBytesAreReversedToBlueGreenRed) {
     GlobalFree(result.block);
 }
 
+// Print pictures: inks cyan, magenta, yellow and black, stored the way
+// their kind of file stores them.
+TEST(JpegReader, CmykAndYcckPicturesBecomeRgbReducedInTheDecoder) {
+    const int cyan = 0, magenta = 128, yellow = 255, black = 51;
+    // Light through the inks: red 255 x 204 / 255, green 127 x 204 / 255, blue 0.
+    const int red = 204, green = 102, blue = 0;
+    struct Case {
+        const char* what;
+        J_COLOR_SPACE stored;
+        bool adobe;  // inks inverted in the file
+    } cases[] = {
+        {"CMYK with Adobe's marker", JCS_CMYK, true},
+        {"YCCK", JCS_YCCK, true},
+        {"CMYK without the marker", JCS_CMYK, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JpegPicture picture;
+        picture.width = 800;
+        picture.height = 600;
+        picture.color_space = JCS_CMYK;
+        picture.stored_space = c.stored;
+        picture.adobe_marker = c.adobe;
+        picture.pixel = [&](int, int, std::uint8_t* samples) {
+            const int inks[4] = {cyan, magenta, yellow, black};
+            for (int i = 0; i < 4; ++i) samples[i] = std::uint8_t(c.adobe ? 255 - inks[i] : inks[i]);
+        };
+        ReadResult result = read_jpeg_bytes(encode_jpeg(picture), 64, 64);
+        ASSERT_NE(result.block, nullptr);
+        EXPECT_EQ(result.factor, 8);
+        EXPECT_EQ(packed_dib_header(result.block)->biWidth, 800);
+        // The 100 x 75 corner holds the picture; the rest stays 0.
+        for (auto [x, row] : {std::pair{0, 599}, std::pair{99, 525}, std::pair{50, 560}}) {
+            const BYTE* p = pixel_at_row(result.block, x, row);
+            EXPECT_NEAR(p[0], blue, 4);
+            EXPECT_NEAR(p[1], green, 4);
+            EXPECT_NEAR(p[2], red, 4);
+            EXPECT_EQ(p[3], 0);
+        }
+        const BYTE* outside = pixel_at_row(result.block, 100, 599);
+        EXPECT_EQ(outside[0] | outside[1] | outside[2] | outside[3], 0);
+        GlobalFree(result.block);
+    }
+}
+
 TEST(JpegReader, RefusesWhatItCannotDecodeWithFactorOne) {
     PngPicture png;
     png.width = png.height = 4;
@@ -196,7 +241,6 @@ TEST(JpegReader, RefusesWhatItCannotDecodeWithFactorOne) {
         const char* what;
         Bytes bytes;
     } cases[] = {
-        {"CMYK", flat_jpeg(32, 32, 10, 20, 30, JCS_CMYK)},
         {"PNG", encode_png(png)},
         {"BMP", bmp},
         {"empty", {}},

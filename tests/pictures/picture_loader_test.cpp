@@ -158,10 +158,12 @@ TEST(MakeThumbnail, NothingReadableLeavesTheResultAlone) {
     TempDir dir;
     std::string text = dir.file("notes.jpg");
     ASSERT_TRUE(write_file_bytes(text, {'n', 'o', 't', 'e', 's', '\n'}));
-    std::string cmyk = dir.file("cmyk.jpg");
-    ASSERT_TRUE(write_file_bytes(cmyk, flat_jpeg(32, 32, 1, 2, 3, JCS_CMYK)));
+    std::string cut = dir.file("cut.jpg");  // cut inside its header
+    Bytes cut_bytes = flat_jpeg(32, 32, 1, 2, 3);
+    cut_bytes.resize(20);
+    ASSERT_TRUE(write_file_bytes(cut, cut_bytes));
     std::string missing = dir.file("missing.png");
-    for (const std::string& path : {text, cmyk, missing}) {
+    for (const std::string& path : {text, cut, missing}) {
         SCOPED_TRACE(path);
         ThumbnailResult result{7, 8, nullptr};
         EXPECT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 0);
@@ -182,7 +184,7 @@ TEST(ReadPictureFile, ReductionFactorComesFromTheJpegReaderOnly) {
         {"a.jpg", flat_jpeg(1600, 1200, 5, 5, 5), 8, true},
         {"b.png", flat_png(1600, 1200, 5, 5, 5), 1, true},
         {"c.bmp", bmp_24(1600, 1200, 5, 5, 5), 1, true},
-        {"d.jpg", flat_jpeg(1600, 1200, 5, 5, 5, JCS_CMYK), 1, false},
+        {"d.jpg", flat_jpeg(1600, 1200, 5, 5, 5, JCS_CMYK), 8, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
