@@ -1,13 +1,14 @@
 // korvane-thumbnail: the thumbnails Korvane shows, made in a batch.
 //
-//   korvane-thumbnail [--box WxH] [-o DIR] FILE...
+//   korvane-thumbnail [--box N | --box WxH] [-o DIR] FILE...
 //
-// Runs the picture loader on each file with the box (128x128 unless given;
-// 0x0 keeps the picture's own size), writes each bitmap as a 32-bit BMP into
-// DIR when given, named after the input with ".bmp" appended, and prints one
+// Runs the picture loader on each file with the box (128 unless given; 0
+// keeps the picture's own size), writes each bitmap as a 32-bit BMP into DIR
+// when given, named after the input with ".bmp" appended, and prints one
 // tab-separated line per file: the path, the picture's width and height and
-// the bitmap's width and height, or "unsupported". Exit status 1 when any
-// file failed, 2 on a usage error.
+// the bitmap's width and height; or the path and "unsupported"; or the path,
+// the picture's size and "no bitmap" when the picture was read but no bitmap
+// could be made. Exit status 1 when any file failed, 2 on a usage error.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "pictures/picture_loader.h"
+#include "shell/path_text.h"
 
 #ifdef _WIN32
 #include <shlwapi.h>
@@ -27,8 +29,13 @@
 namespace {
 
 constexpr char usage_text[] =
-    "usage: korvane-thumbnail [--box WxH] [-o DIR] FILE...\n"
-    "  --box WxH  fit into W x H pixels (default 128x128; 0x0: the picture's own size)\n"
+    "usage: korvane-thumbnail [--box N | --box WxH] [-o DIR] FILE...\n"
+    "  --box N    scale into N x N pixels, keeping the proportions and never\n"
+    "             enlarging (default 128; 0: the picture's own size)\n"
+    "  --box WxH  the browser's rule for a box that is not square: the longer\n"
+    "             side of the picture becomes the box side in its direction and\n"
+    "             the other side is scaled by the other box side, so the\n"
+    "             picture is stretched\n"
     "  -o DIR     write each thumbnail to DIR as a 32-bit BMP named FILE.bmp\n";
 
 int usage_error(const char* message) {
@@ -51,7 +58,11 @@ bool parse_side(const char* text, const char* end, int* side) {
 
 bool parse_box(const char* text, int* box_width, int* box_height) {
     const char* cross = std::strchr(text, 'x');
-    if (!cross) return false;
+    if (!cross) {
+        if (!parse_side(text, text + std::strlen(text), box_width)) return false;
+        *box_height = *box_width;
+        return true;
+    }
     return parse_side(text, cross, box_width) && parse_side(cross + 1, cross + std::strlen(cross), box_height);
 }
 
@@ -122,7 +133,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--box") {
-            if (++i == argc || !parse_box(argv[i], &box_width, &box_height)) return usage_error("--box wants WxH");
+            if (++i == argc || !parse_box(argv[i], &box_width, &box_height)) return usage_error("--box wants N or WxH");
         } else if (arg == "-o") {
             if (++i == argc || !*argv[i]) return usage_error("-o wants a folder");
             out_folder = argv[i];
@@ -142,7 +153,19 @@ int main(int argc, char** argv) {
             return 1;
         }
 #ifdef _WIN32
-        if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
+        // A folder name may end in a double-byte character whose second byte
+        // is a backslash (ソ, 表); only the path helpers tell them apart.
+        char joined[MAX_PATH];
+        if (folder.size() >= MAX_PATH) {
+            std::fprintf(stderr, "korvane-thumbnail: the folder name is too long\n");
+            return 1;
+        }
+        std::strcpy(joined, folder.c_str());
+        if (folder.back() != '/' && !path_add_backslash(joined)) {
+            std::fprintf(stderr, "korvane-thumbnail: the folder name is too long\n");
+            return 1;
+        }
+        folder = joined;
 #else
         if (folder.back() != '/') folder += '/';
 #endif
@@ -157,18 +180,23 @@ int main(int argc, char** argv) {
             failed = 1;
             continue;
         }
+        if (!result.bitmap) {
+            std::printf("%s\t%ld\t%ld\tno bitmap\n", path, long(result.width), long(result.height));
+            failed = 1;
+            continue;
+        }
         BITMAP bm{};
-        if (result.bitmap) GetObject(result.bitmap, sizeof bm, &bm);
+        GetObject(result.bitmap, sizeof bm, &bm);
         std::printf("%s\t%ld\t%ld\t%ld\t%ld\n", path, long(result.width), long(result.height), long(bm.bmWidth),
                     long(bm.bmHeight));
-        if (out_folder && result.bitmap) {
+        if (out_folder) {
             std::string out_path = folder + file_name_of(path) + ".bmp";
             if (!write_bmp(out_path, result.bitmap)) {
                 std::fprintf(stderr, "korvane-thumbnail: cannot write %s\n", out_path.c_str());
                 failed = 1;
             }
         }
-        if (result.bitmap) DeleteObject(result.bitmap);
+        DeleteObject(result.bitmap);
     }
     return failed;
 }
