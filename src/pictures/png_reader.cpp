@@ -235,6 +235,10 @@ PackedDib read_png(std::FILE* file) {
     }
     png_init_io(read.png, file);
     png_set_sig_bytes(read.png, 8);
+    // Chunks that nothing here reads are skipped unread: a text, scale or
+    // palette-suggestion chunk may claim hundreds of megabytes.
+    static const png_byte kNeverRead[] = "sCAL\0sPLT\0tEXt\0zTXt\0iTXt\0pCAL\0eXIf";
+    png_set_keep_unknown_chunks(read.png, PNG_HANDLE_CHUNK_NEVER, kNeverRead, 7);
     // A missing or damaged trailer after the last row (no IEND, a broken
     // chunk) takes nothing from the picture, as with JPEG and BMP files cut short.
     if (!decode_png(&read) && !read.image_complete) {
