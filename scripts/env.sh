@@ -91,6 +91,19 @@ korvane_private_display() {
     return 1
 }
 
+# What every end-to-end test runs in: code page 932, the build's Wine
+# prefix (prepared when missing), an X display of its own and a warm
+# wineserver.
+korvane_e2e_environment() {
+    korvane_japanese_locale
+    export WINEPREFIX=${WINEPREFIX:-$KORVANE_BUILD/wineprefix}
+    if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
+        "$KORVANE_ROOT/scripts/setup" "$WINEPREFIX" >&2
+    fi
+    korvane_private_display
+    korvane_warm_wineserver
+}
+
 # Starts the prefix's wineserver daemonised with its output redirected;
 # a warm server makes each Wine program start in a fraction of a second.
 # Its services are started here too, with their output redirected: started by

@@ -8,13 +8,7 @@ set -euo pipefail
 exe=$1
 export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$2" && pwd)}
 source "$(dirname "$0")/../../scripts/env.sh"
-korvane_japanese_locale
-export WINEPREFIX=${WINEPREFIX:-$KORVANE_BUILD/wineprefix}
-if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
-    "$KORVANE_ROOT/scripts/setup" "$WINEPREFIX" >&2
-fi
-korvane_private_display
-korvane_warm_wineserver
+korvane_e2e_environment
 
 work=$(mktemp -d)
 pids=()
