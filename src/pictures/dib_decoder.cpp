@@ -120,10 +120,12 @@ void decode_rle(const DibDecoder& decoder, RGBQUAD* target, int width, int heigh
 
 }  // namespace
 
-int dib_decoder_open(PackedDib packed, DibDecoder* decoder) {
+int dib_decoder_open(const void* block, std::size_t block_size, DibDecoder* decoder) {
     std::memset(decoder, 0, sizeof *decoder);
-    if (!packed) return 0;
-    const std::uint64_t block_bytes = GlobalSize(packed);
+    if (!block) return 0;
+    // Only read through; the accessors take the handle type.
+    PackedDib packed = const_cast<void*>(block);
+    const std::uint64_t block_bytes = block_size;
     if (block_bytes < 40) return 0;
     const BITMAPINFOHEADER& header = *packed_dib_header(packed);
     const unsigned bits = header.biBitCount;

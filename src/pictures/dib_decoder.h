@@ -31,10 +31,11 @@ struct DibDecoder {
     DibChannel blue, green, red;  // 16- and 32-bit pixels
 };
 
-// Fills the decoder from the block's header; 0 when the header describes
-// nothing drawable (an unknown bit count or compression, a width or height
-// of 0, a header or colour table beyond the block).
-int dib_decoder_open(PackedDib packed, DibDecoder* decoder);
+// Fills the decoder from the header of the packed DIB at block, block_bytes
+// long (GlobalSize of a PackedDib); 0 when the header describes nothing
+// drawable (an unknown bit count or compression, a width or height of 0, a
+// header or colour table beyond the block).
+int dib_decoder_open(const void* block, std::size_t block_bytes, DibDecoder* decoder);
 
 // 1 for run-length pictures, which decode only as a whole (dib_decode_top_left).
 int dib_decoder_is_rle(const DibDecoder& decoder);

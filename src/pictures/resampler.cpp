@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "pictures/dib_decoder.h"
+#include "pictures/picture_scratch.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -240,72 +241,136 @@ int longest_run(const SpanTable& span, int m) {
     return longest;
 }
 
-// An x pass (shrinking or enlarging, as sw and tw say) over rows that a
-// callback supplies one by one, bottom row first, so the 1:1 conversion can
-// feed it without a full-size bitmap.
-template <typename RowSource>
-int run_x_pass(int sw, int height, RGBQUAD* target, int tw, RowSource&& source_row) {
+// An x pass from sw to tw pixels (shrinking or enlarging, as they say),
+// applied one row at a time, so the 1:1 conversion can feed it without a
+// full-size bitmap.
+struct XPass {
+    MallocPtr<XColumn> columns;
+    int tw;
+    int shrinking;
+    int wide_sums;
+};
+
+int make_x_pass(int sw, int tw, XPass* pass) {
     ScopedSpanTable span(sw, tw);
     if (!span.made) return 0;
-    MallocPtr<XColumn> columns = make_x_columns(span.table, sw, tw);
-    if (!columns) return 0;
-    const int shrinking = sw > tw;
-    const int wide_sums = longest_run(span.table, tw) > kLongest32BitRun;
+    pass->columns = make_x_columns(span.table, sw, tw);
+    pass->tw = tw;
+    pass->shrinking = sw > tw;
+    pass->wide_sums = longest_run(span.table, tw) > kLongest32BitRun;
+    return pass->columns != nullptr;
+}
+
+void x_pass_row(const XPass& pass, const RGBQUAD* row, RGBQUAD* out) {
+    if (!pass.shrinking) {
+        enlarge_x_row(pass.columns.get(), pass.tw, row, out);
+    } else if (pass.wide_sums) {
+        shrink_x_row_plain<std::uint64_t>(pass.columns.get(), pass.tw, row, out);
+    } else {
+        shrink_x_row(pass.columns.get(), pass.tw, row, out);
+    }
+}
+
+int run_x_pass(const RGBQUAD* source, int sw, int height, RGBQUAD* target, int tw) {
+    XPass pass;
+    if (!make_x_pass(sw, tw, &pass)) return 0;
     for (int y = 0; y < height; ++y) {
-        const RGBQUAD* row = source_row(y);
-        if (!row) return 0;
-        RGBQUAD* out = target + std::size_t(y) * std::size_t(tw);
-        if (!shrinking) {
-            enlarge_x_row(columns.get(), tw, row, out);
-        } else if (wide_sums) {
-            shrink_x_row_plain<std::uint64_t>(columns.get(), tw, row, out);
-        } else {
-            shrink_x_row(columns.get(), tw, row, out);
-        }
+        x_pass_row(pass, source + std::size_t(y) * std::size_t(sw), target + std::size_t(y) * std::size_t(tw));
     }
     return 1;
 }
 
-// The averages of target row i: the rows of the run summed whole, in memory
-// order (the fourth byte is summed along only to keep the loop plain).
+// A y shrink fed one row at a time, bottom row first, so that no bitmap of
+// the source's height is needed. Target row i averages the rows of its run
+// p_i .. p_(i+1) - 1 and is finished when row p_(i+1) arrives, which it
+// blends toward and which starts the next run; the run's first row, which it
+// blends toward too, is kept aside. The sums are of whole rows in memory
+// order (the fourth byte rides along only to keep the loop plain), so they
+// are those of summing the run at once.
 template <typename Sum>
-void average_rows(const RGBQUAD* first_row, int rows, std::size_t width, Sum* sums, RGBQUAD* out) {
-    std::fill(sums, sums + 4 * width, Sum(0));
-    for (int k = 0; k < rows; ++k) {
-        const BYTE* row = reinterpret_cast<const BYTE*>(first_row + std::size_t(k) * width);
-        for (std::size_t e = 0; e < 4 * width; ++e) sums[e] += row[e];
+struct YShrink {
+    SpanTable span;
+    std::size_t width;
+    int sh;
+    int th;
+    Sum* sums;           // 4 * width: the current run's
+    RGBQUAD* run_first;  // a copy of the current run's first row
+    RGBQUAD* target;     // th rows
+    int next;            // the target row being gathered
+};
+
+// Finishes target row `next`; row is row y, where its run ends (null past the last row).
+template <typename Sum>
+void finish_target_row(YShrink<Sum>& shrink, const RGBQUAD* row, int y) {
+    const int i = shrink.next++;
+    const int first = shrink.span.positions[i];
+    const int last = shrink.span.positions[i + 1];
+    const std::size_t width = shrink.width;
+    RGBQUAD* out = shrink.target + std::size_t(i) * width;
+    if (last > first) {
+        const Sum count = Sum(last - first);
+        const Sum* sums = shrink.sums;
+        for (std::size_t x = 0; x < width; ++x) {
+            out[x] = RGBQUAD{BYTE(sums[4 * x] / count), BYTE(sums[4 * x + 1] / count), BYTE(sums[4 * x + 2] / count), 0};
+        }
+    } else {
+        std::memset(out, 0, width * sizeof *out);
     }
-    const Sum count = Sum(rows);
-    for (std::size_t x = 0; x < width; ++x) {
-        out[x] = RGBQUAD{BYTE(sums[4 * x] / count), BYTE(sums[4 * x + 1] / count), BYTE(sums[4 * x + 2] / count), 0};
+    if (shrink.span.fractions[i] != 0 && first < shrink.sh) {
+        blend_row(out, first == y ? row : shrink.run_first, width, shrink.span.fractions[i]);
     }
+    if (last < shrink.sh && shrink.span.fractions[i + 1] != 0) blend_row(out, row, width, shrink.span.fractions[i + 1]);
+    std::fill(shrink.sums, shrink.sums + 4 * width, Sum(0));
 }
 
 template <typename Sum>
-void shrink_y_rows(const RGBQUAD* source, int width, int sh, RGBQUAD* target, int th, const SpanTable& span,
-                   Sum* sums) {
+void feed_row(YShrink<Sum>& shrink, const RGBQUAD* row, int y) {
+    while (shrink.next < shrink.th && shrink.span.positions[shrink.next + 1] == y) finish_target_row(shrink, row, y);
+    if (shrink.next >= shrink.th) return;
+    const std::size_t width = shrink.width;
+    if (y == shrink.span.positions[shrink.next] && shrink.span.fractions[shrink.next] != 0) {
+        std::memcpy(shrink.run_first, row, width * sizeof *row);
+    }
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(row);
+    Sum* sums = shrink.sums;
+    for (std::size_t e = 0; e < 4 * width; ++e) sums[e] += bytes[e];
+}
+
+template <typename Sum>
+void finish_shrink(YShrink<Sum>& shrink) {
+    while (shrink.next < shrink.th) finish_target_row(shrink, static_cast<const RGBQUAD*>(nullptr), shrink.sh);
+}
+
+// Runs a y shrink from sh rows to th rows of width pixels over the rows that
+// row_of(y, buffer) delivers (it may fill the buffer of width pixels it is
+// given, or point elsewhere), writing the target rows.
+template <typename Sum, typename RowOf>
+int shrink_y_streamed(const SpanTable& span, int width, int sh, RGBQUAD* target, int th, RowOf&& row_of) {
     const std::size_t w = std::size_t(width);
-    for (int i = 0; i < th; ++i) {
-        const int first = span.positions[i];
-        const int last = span.positions[i + 1];
-        RGBQUAD* out = target + std::size_t(i) * w;
-        if (last > first) {
-            average_rows(source + std::size_t(first) * w, last - first, w, sums, out);
-        } else {
-            std::memset(out, 0, w * sizeof *out);
-        }
-        if (span.fractions[i] != 0) blend_row(out, source + std::size_t(first) * w, w, span.fractions[i]);
-        if (last < sh && span.fractions[i + 1] != 0) {
-            blend_row(out, source + std::size_t(last) * w, w, span.fractions[i + 1]);
-        }
-    }
+    MallocPtr<Sum> sums = allocate_zeroed<Sum>(4 * w);
+    MallocPtr<RGBQUAD> run_first = allocate_zeroed<RGBQUAD>(w);
+    MallocPtr<RGBQUAD> buffer = allocate_zeroed<RGBQUAD>(w);
+    if (!sums || !run_first || !buffer) return 0;
+    YShrink<Sum> shrink{span, w, sh, th, sums.get(), run_first.get(), target, 0};
+    for (int y = 0; y < sh; ++y) feed_row(shrink, row_of(y, buffer.get()), y);
+    finish_shrink(shrink);
+    return 1;
 }
 
-// The working bitmaps of one call, deleted unless handed out.
+template <typename RowOf>
+int shrink_y_from(int width, int sh, RGBQUAD* target, int th, RowOf&& row_of) {
+    ScopedSpanTable span(sh, th);
+    if (!span.made) return 0;
+    if (longest_run(span.table, th) > kLongest32BitRun) {
+        return shrink_y_streamed<std::uint64_t>(span.table, width, sh, target, th, row_of);
+    }
+    return shrink_y_streamed<std::uint32_t>(span.table, width, sh, target, th, row_of);
+}
+
+// The result bitmap of one call, deleted unless handed out.
 struct OwnedDib {
     HBITMAP bitmap = nullptr;
     RGBQUAD* pixels = nullptr;
-    OwnedDib() = default;
     OwnedDib(int width, int height) {
         void* bits = nullptr;
         bitmap = make_dib32(width, height, &bits);
@@ -316,16 +381,6 @@ struct OwnedDib {
     }
     OwnedDib(const OwnedDib&) = delete;
     OwnedDib& operator=(const OwnedDib&) = delete;
-    OwnedDib& operator=(OwnedDib&& other) noexcept {
-        if (this != &other) {
-            if (bitmap) DeleteObject(bitmap);
-            bitmap = other.bitmap;
-            pixels = other.pixels;
-            other.bitmap = nullptr;
-            other.pixels = nullptr;
-        }
-        return *this;
-    }
     HBITMAP release() {
         HBITMAP handed = bitmap;
         bitmap = nullptr;
@@ -333,6 +388,24 @@ struct OwnedDib {
         return handed;
     }
 };
+
+// A scratch of the call's own when the caller has none, given back at the end.
+struct ScratchOfCall {
+    PictureScratch own{};
+    PictureScratch* scratch;
+    explicit ScratchOfCall(PictureScratch* given) : scratch(given ? given : &own) {}
+    ~ScratchOfCall() { picture_scratch_free(&own); }
+    ScratchOfCall(const ScratchOfCall&) = delete;
+    ScratchOfCall& operator=(const ScratchOfCall&) = delete;
+};
+
+// 32-bit pixel counts that may be taken from scratch: the size of a bitmap
+// make_dib32 would make.
+RGBQUAD* take_pixels(ScratchBuffer* buffer, int width, int height) {
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(RGBQUAD);
+    if (bytes > packed_dib_max_bytes) return nullptr;
+    return static_cast<RGBQUAD*>(scratch_take(buffer, std::size_t(bytes)));
+}
 
 int magnitude(int value) { return value < 0 ? -value : value; }
 
@@ -416,26 +489,16 @@ void blend_pixel(RGBQUAD* d, const RGBQUAD* p, double w) {
 }
 
 int shrink_x(const RGBQUAD* source, int sw, int height, RGBQUAD* target, int tw) {
-    return run_x_pass(sw, height, target, tw, [&](int y) { return source + std::size_t(y) * std::size_t(sw); });
+    return run_x_pass(source, sw, height, target, tw);
 }
 
 int enlarge_x(const RGBQUAD* source, int sw, int height, RGBQUAD* target, int tw) {
-    return run_x_pass(sw, height, target, tw, [&](int y) { return source + std::size_t(y) * std::size_t(sw); });
+    return run_x_pass(source, sw, height, target, tw);
 }
 
 int shrink_y(const RGBQUAD* source, int width, int sh, RGBQUAD* target, int th) {
-    ScopedSpanTable span(sh, th);
-    if (!span.made) return 0;
-    if (longest_run(span.table, th) > kLongest32BitRun) {
-        MallocPtr<std::uint64_t> sums = allocate_zeroed<std::uint64_t>(4 * std::size_t(width));
-        if (!sums) return 0;
-        shrink_y_rows(source, width, sh, target, th, span.table, sums.get());
-    } else {
-        MallocPtr<std::uint32_t> sums = allocate_zeroed<std::uint32_t>(4 * std::size_t(width));
-        if (!sums) return 0;
-        shrink_y_rows(source, width, sh, target, th, span.table, sums.get());
-    }
-    return 1;
+    return shrink_y_from(width, sh, target, th,
+                         [&](int y, RGBQUAD*) { return source + std::size_t(y) * std::size_t(width); });
 }
 
 int enlarge_y(const RGBQUAD* source, int width, int sh, RGBQUAD* target, int th) {
@@ -454,6 +517,11 @@ int enlarge_y(const RGBQUAD* source, int width, int sh, RGBQUAD* target, int th)
 }
 
 HBITMAP scale_packed_dib(PackedDib packed, int sw, int sh, int tw, int th) {
+    return scale_dib_block(packed, packed ? GlobalSize(packed) : 0, sw, sh, tw, th, nullptr);
+}
+
+HBITMAP scale_dib_block(const void* block, std::size_t block_bytes, int sw, int sh, int tw, int th,
+                        PictureScratch* scratch) {
     if (sw == INT_MIN || sh == INT_MIN || tw == INT_MIN || th == INT_MIN) return nullptr;
     sw = magnitude(sw);
     sh = magnitude(sh);
@@ -461,42 +529,62 @@ HBITMAP scale_packed_dib(PackedDib packed, int sw, int sh, int tw, int th) {
     th = magnitude(th);
     if (!sw || !sh || !tw || !th) return nullptr;
     auto decoder = allocate_zeroed<DibDecoder>(1);
-    if (!decoder || !dib_decoder_open(packed, decoder.get())) return nullptr;
+    if (!decoder || !dib_decoder_open(block, block_bytes, decoder.get())) return nullptr;
+    ScratchOfCall memory(scratch);
 
-    OwnedDib current;
-    if (sw != tw && !dib_decoder_is_rle(*decoder)) {
-        // Conversion and x pass row by row: the same pixels as converting the
-        // whole picture first, without a full-size bitmap in between.
-        OwnedDib scaled(tw, sh);
-        auto row = allocate_zeroed<RGBQUAD>(std::size_t(sw));
-        if (!scaled.bitmap || !row) return nullptr;
-        auto convert_row = [&](int y) -> const RGBQUAD* {
-            dib_decode_row(*decoder, sh - 1 - y, sw, row.get());
-            return row.get();
-        };
-        if (!run_x_pass(sw, sh, scaled.pixels, tw, convert_row)) return nullptr;
-        current = std::move(scaled);
-    } else {
-        OwnedDib converted(sw, sh);
-        if (!converted.bitmap) return nullptr;
-        dib_decode_top_left(*decoder, converted.pixels, sw, sh);
-        current = std::move(converted);
-        if (sw != tw) {
-            OwnedDib scaled(tw, sh);
-            if (!scaled.bitmap) return nullptr;
-            int done = sw > tw ? shrink_x(current.pixels, sw, sh, scaled.pixels, tw)
-                               : enlarge_x(current.pixels, sw, sh, scaled.pixels, tw);
-            if (!done) return nullptr;
-            current = std::move(scaled);
+    // The result is the only bitmap made: the conversion feeds the x pass
+    // one row at a time and the x pass feeds the y pass. Run-length pictures
+    // decode only as a whole, and enlarging in y needs the x pass's rows,
+    // which are fewer than the result's.
+    OwnedDib result(tw, th);
+    if (!result.bitmap) return nullptr;
+    RGBQUAD* converted = nullptr;
+    if (dib_decoder_is_rle(*decoder)) {
+        converted = take_pixels(&memory.scratch->converted, sw, sh);
+        if (!converted) return nullptr;
+        std::memset(converted, 0, std::size_t(sw) * std::size_t(sh) * sizeof *converted);
+        dib_decode_top_left(*decoder, converted, sw, sh);
+    }
+    XPass x_pass;
+    MallocPtr<RGBQUAD> source_row;
+    if (sw != tw) {
+        source_row = allocate_zeroed<RGBQUAD>(std::size_t(sw));
+        if (!source_row || !make_x_pass(sw, tw, &x_pass)) return nullptr;
+    }
+    // Row y (bottom first) after the x pass: written to out, or, when the
+    // width stays, possibly a row of the whole-picture conversion itself.
+    auto scaled_row = [&](int y, RGBQUAD* out) -> const RGBQUAD* {
+        const RGBQUAD* row = converted ? converted + std::size_t(y) * std::size_t(sw) : nullptr;
+        if (sw == tw) {
+            if (row) return row;
+            dib_decode_row(*decoder, sh - 1 - y, sw, out);
+            return out;
         }
+        if (!row) {
+            dib_decode_row(*decoder, sh - 1 - y, sw, source_row.get());
+            row = source_row.get();
+        }
+        x_pass_row(x_pass, row, out);
+        return out;
+    };
+    const std::size_t w = std::size_t(tw);
+    if (sh == th) {
+        for (int y = 0; y < sh; ++y) {
+            RGBQUAD* out = result.pixels + std::size_t(y) * w;
+            const RGBQUAD* row = scaled_row(y, out);
+            if (row != out) std::memcpy(out, row, w * sizeof *out);
+        }
+    } else if (sh > th) {
+        if (!shrink_y_from(tw, sh, result.pixels, th, scaled_row)) return nullptr;
+    } else {
+        RGBQUAD* rows = take_pixels(&memory.scratch->scaled_rows, tw, sh);
+        if (!rows) return nullptr;
+        for (int y = 0; y < sh; ++y) {
+            RGBQUAD* out = rows + std::size_t(y) * w;
+            const RGBQUAD* row = scaled_row(y, out);
+            if (row != out) std::memcpy(out, row, w * sizeof *out);
+        }
+        if (!enlarge_y(rows, tw, sh, result.pixels, th)) return nullptr;
     }
-    if (sh != th) {
-        OwnedDib scaled(tw, th);
-        if (!scaled.bitmap) return nullptr;
-        int done = sh > th ? shrink_y(current.pixels, tw, sh, scaled.pixels, th)
-                           : enlarge_y(current.pixels, tw, sh, scaled.pixels, th);
-        if (!done) return nullptr;
-        current = std::move(scaled);
-    }
-    return current.release();
+    return result.release();
 }

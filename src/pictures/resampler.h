@@ -20,6 +20,14 @@ HBITMAP make_dib32(int width, int height, void** pixels);
 // stays the caller's.
 HBITMAP scale_packed_dib(PackedDib packed, int sw, int sh, int tw, int th);
 
+struct PictureScratch;
+
+// The same for the packed DIB at block, block_bytes long, wherever it lives
+// (the loader's scratch); the scaler's own larger memory comes from scratch
+// when one is given.
+HBITMAP scale_dib_block(const void* block, std::size_t block_bytes, int sw, int sh, int tw, int th,
+                        PictureScratch* scratch);
+
 // The pixel at column x, row y, or null outside the bitmap.
 RGBQUAD* pixel_at(RGBQUAD* pixels, int x, int y, int width, int height);
 const RGBQUAD* pixel_at(const RGBQUAD* pixels, int x, int y, int width, int height);

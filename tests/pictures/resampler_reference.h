@@ -131,7 +131,7 @@ inline Bitmap enlarge_y(const Bitmap& s, int th) {
 inline Bitmap convert(PackedDib packed, int sw, int sh) {
     Bitmap b0 = make_bitmap(sw, sh);
     DibDecoder decoder;
-    if (dib_decoder_open(packed, &decoder)) dib_decode_top_left(decoder, b0.pixels.data(), sw, sh);
+    if (dib_decoder_open(packed, GlobalSize(packed), &decoder)) dib_decode_top_left(decoder, b0.pixels.data(), sw, sh);
     return b0;
 }
 

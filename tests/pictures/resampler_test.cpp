@@ -285,7 +285,9 @@ TEST(ScalePackedDib, MatchesThePlainRulesBitForBit) {
     std::mt19937 random(99);
     std::uniform_int_distribution<int> length(1, 60);
     const struct { WORD bits; DWORD compression; } formats[] = {
-        {24, BI_RGB}, {32, BI_RGB}, {8, BI_RGB}, {4, BI_RGB}, {1, BI_RGB}, {16, BI_RGB}, {16, BI_BITFIELDS}};
+        {24, BI_RGB}, {32, BI_RGB}, {8, BI_RGB}, {4, BI_RGB}, {1, BI_RGB}, {16, BI_RGB}, {16, BI_BITFIELDS},
+        // Run-length pictures decode as a whole before the passes; random bytes are runs of every kind.
+        {8, BI_RLE8}, {4, BI_RLE4}};
     for (int round = 0; round < 300; ++round) {
         const auto& format = formats[round % std::size(formats)];
         int width = length(random), height = length(random);

@@ -1,0 +1,44 @@
+// Memory the picture loader keeps from one picture to the next on one thread.
+// A fresh block costs a page fault and the zeroing of a page for every 4 KiB
+// it touches, which for a thumbnail is as much as decoding the picture; the
+// same memory used again costs neither.
+#pragma once
+
+#include <cstddef>
+
+struct ScratchBuffer {
+    void* bytes;
+    std::size_t capacity;
+};
+
+// One for each thread that makes thumbnails; {} is empty. Nothing in it
+// outlives a picture but the memory itself.
+struct PictureScratch {
+    ScratchBuffer block;        // the picture between its reader and the scaler
+    ScratchBuffer rows;         // a reader's row memory
+    ScratchBuffer converted;    // the scaler's 1:1 conversion of a run-length picture
+    ScratchBuffer scaled_rows;  // the scaler's x pass when it enlarges in y
+};
+
+// What stays kept after a picture: buffers that together grew beyond this
+// (a picture far larger than the usual ones) are given back.
+inline constexpr std::size_t picture_scratch_kept_bytes = std::size_t(64) << 20;
+
+// At least `bytes` bytes, holding whatever the last picture left there; null
+// when memory runs out.
+void* scratch_take(ScratchBuffer* buffer, std::size_t bytes);
+
+// Called after each picture: gives everything back when the buffers together
+// exceed picture_scratch_kept_bytes.
+void picture_scratch_trim(PictureScratch* scratch);
+
+// Gives everything back; the scratch stays usable.
+void picture_scratch_free(PictureScratch* scratch);
+
+// A reader's block of `bytes` bytes. Without a scratch: a fresh zero-filled
+// GlobalAlloc block, a PackedDib its receiver frees. With one: the scratch's
+// block buffer, which the reader must fill completely.
+void* take_picture_block(PictureScratch* scratch, std::size_t bytes);
+
+// Undoes take_picture_block when the reader fails.
+void drop_picture_block(PictureScratch* scratch, void* block);
