@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "folder/paint_lock.h"
+#include "pictures/picture_scratch.h"
 #include "pictures/susie_host.h"
 #include "shell/path_text.h"
 
@@ -137,6 +138,9 @@ DWORD WINAPI thumbs_thread(void* parameter) {
     const int visible = std::max(position, 1);
     BudgetUse use = count_thumbnails(w.items);
     w.gave_up = 0;
+    // The readers' and scaler's memory, used again from picture to picture
+    // and given back when the run ends.
+    PictureScratch scratch{};
 
     for (PtrNode* node = work->next; node && !w.stop; node = node->next) {
         auto* item = static_cast<FolderItem*>(node->data);
@@ -149,7 +153,7 @@ DWORD WINAPI thumbs_thread(void* parameter) {
         std::strcat(path, item->file_name);
 
         ThumbnailResult result{};
-        if (!make_thumbnail(path, w.box_width, w.box_height, &result, w.plugins)) continue;
+        if (!make_thumbnail(path, w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);
             break;
@@ -181,6 +185,7 @@ DWORD WINAPI thumbs_thread(void* parameter) {
         }
     }
 
+    picture_scratch_free(&scratch);
     ptrlist_free(work);
     plugins_unload_all(w.plugins);
     w.finished = 1;

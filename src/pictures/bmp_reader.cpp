@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "pictures/picture_budget.h"
+#include "pictures/picture_scratch.h"
 
 namespace {
 
@@ -151,6 +153,7 @@ int check_layout(BmpLayout* layout) {
 void read_color_table(BmpInput& input, const BmpLayout& layout, DWORD off_bits, RGBQUAD* table) {
     const DWORD count = layout.header.biClrUsed;
     const unsigned entry_bytes = layout.color_entry_bytes;
+    std::memset(table, 0, std::size_t(count) * sizeof *table);
     const std::uint64_t start = input.offset;
     DWORD present = count;
     if (off_bits > start && off_bits < start + std::uint64_t(count) * entry_bytes) {
@@ -167,18 +170,25 @@ void read_color_table(BmpInput& input, const BmpLayout& layout, DWORD off_bits, 
     }
 }
 
-// Reads the pixel rows; a file that ends early leaves the rest 0.
+// Reads the pixel rows; what a file that ends early does not hold is set to 0.
 void read_pixels(BmpInput& input, const BmpLayout& layout, BYTE* pixels) {
     const std::size_t image_bytes = layout.header.biSizeImage;
     if (!layout.top_down) {
-        read_bytes(input, pixels, image_bytes);
+        const std::size_t got = read_bytes(input, pixels, image_bytes);
+        std::memset(pixels + got, 0, image_bytes - got);
         return;
     }
-    // Turned over so the block is bottom-up like every other.
+    // Turned over so the block is bottom-up like every other: the rows not
+    // read are those below the last one read.
     const std::size_t row_bytes = std::size_t(layout.row_bytes);
     for (std::uint32_t row = 0; row < layout.rows; ++row) {
         BYTE* target = pixels + std::size_t(layout.rows - 1 - row) * row_bytes;
-        if (read_bytes(input, target, row_bytes) != row_bytes) return;
+        const std::size_t got = read_bytes(input, target, row_bytes);
+        if (got != row_bytes) {
+            std::memset(target + got, 0, row_bytes - got);
+            std::memset(pixels, 0, std::size_t(layout.rows - 1 - row) * row_bytes);
+            return;
+        }
     }
 }
 
@@ -201,9 +211,9 @@ int fit_to_file(BmpLayout* layout, DWORD off_bits, std::uint64_t table_start, st
                          bmp_missing_share, bmp_free_pixel_bytes);
 }
 
-}  // namespace
-
-PackedDib read_bmp(FILE* file) {
+// Reads the file into a block from scratch when given, else a fresh
+// GlobalAlloc block; null when refused.
+void* read_bmp_block(FILE* file, PictureScratch* scratch, std::size_t* block_bytes) {
     if (!file) return nullptr;
     const std::uint64_t file_bytes = stream_bytes_left(file);
     BmpInput input{file, 0};
@@ -217,7 +227,8 @@ PackedDib read_bmp(FILE* file) {
     if (!fit_to_file(&layout, off_bits, input.offset, file_bytes)) return nullptr;
     const BITMAPINFOHEADER& header = layout.header;
     const std::size_t table_bytes = 4 * std::size_t(header.biClrUsed);
-    PackedDib packed = GlobalAlloc(GPTR, 40 + table_bytes + header.biSizeImage);
+    *block_bytes = 40 + table_bytes + header.biSizeImage;
+    PackedDib packed = take_picture_block(scratch, *block_bytes);
     if (!packed) return nullptr;
     *packed_dib_header(packed) = header;
 
@@ -232,4 +243,20 @@ PackedDib read_bmp(FILE* file) {
     if (off_bits > input.offset) skip_bytes(input, off_bits - input.offset);
     read_pixels(input, layout, packed_dib_pixels(packed));
     return packed;
+}
+
+}  // namespace
+
+PackedDib read_bmp(FILE* file) {
+    std::size_t block_bytes = 0;
+    return read_bmp_block(file, nullptr, &block_bytes);
+}
+
+int read_bmp_to_scratch(FILE* file, PictureScratch* scratch, ScratchPicture* picture) {
+    std::size_t block_bytes = 0;
+    void* block = read_bmp_block(file, scratch, &block_bytes);
+    if (!block) return 0;
+    const BITMAPINFOHEADER* header = packed_dib_header(block);
+    *picture = ScratchPicture{block, block_bytes, header->biWidth, header->biHeight};
+    return 1;
 }

@@ -15,3 +15,9 @@
 // that ends early still reads (the missing rows are black) while it holds an
 // eighth of its pixel bytes (see picture_budget.h).
 PackedDib read_bmp(FILE* file);
+
+struct PictureScratch;
+struct ScratchPicture;
+
+// For the picture loader: the same into the scratch's block. 0 when refused.
+int read_bmp_to_scratch(FILE* file, PictureScratch* scratch, ScratchPicture* picture);

@@ -9,6 +9,7 @@
 #include <jerror.h>
 
 #include "pictures/picture_budget.h"
+#include "pictures/picture_scratch.h"
 
 static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian words");
 
@@ -22,7 +23,6 @@ struct JpegErrorManager {
 };
 
 [[noreturn]] void on_jpeg_error(j_common_ptr decoder) {
-    (*decoder->err->output_message)(decoder);
     std::longjmp(reinterpret_cast<JpegErrorManager*>(decoder->err)->jump, 1);
 }
 
@@ -50,38 +50,29 @@ int choose_reduction_factor(JDIMENSION image_width, JDIMENSION image_height, int
     return 1;
 }
 
-// Decoded scanline k goes to memory row image_height - 1 - k: the block is
-// bottom-up and the decoded picture sits in its top-left corner.
-BYTE* row_for_scanline(j_decompress_ptr decoder, BYTE* pixels, std::size_t stride) {
-    return pixels + stride * (decoder->image_height - 1 - decoder->output_scanline);
-}
+// Where the decoded scanlines go: scanline k (0 = top) to memory row
+// rows - 1 - k of a bottom-up block, its first `columns` pixels. Scanlines
+// from `rows` on are decoded and passed over.
+struct ScanlineTarget {
+    BYTE* pixels;
+    std::size_t stride;
+    JDIMENSION columns;
+    JDIMENSION rows;
+};
 
-void store_gray_rows(j_decompress_ptr decoder, JSAMPARRAY row, BYTE* pixels, std::size_t stride,
-                     JDIMENSION samples) {
-    while (decoder->output_scanline < decoder->output_height) {
-        BYTE* dest = row_for_scanline(decoder, pixels, stride);
-        if (jpeg_read_scanlines(decoder, row, 1) != 1) return;
-        const JSAMPLE* source = row[0];
-        for (JDIMENSION i = 0; i < samples; ++i) {
-            std::uint32_t gray = source[i];
-            std::uint32_t pixel = gray << 16 | gray << 8 | gray;
-            std::memcpy(dest + 4 * std::size_t(i), &pixel, 4);
-        }
+void gray_to_pixels(const JSAMPLE* source, BYTE* dest, JDIMENSION count) {
+    for (JDIMENSION i = 0; i < count; ++i) {
+        std::uint32_t gray = source[i];
+        std::uint32_t pixel = gray << 16 | gray << 8 | gray;
+        std::memcpy(dest + 4 * std::size_t(i), &pixel, 4);
     }
 }
 
-void store_rgb_rows(j_decompress_ptr decoder, JSAMPARRAY row, BYTE* pixels, std::size_t stride,
-                    JDIMENSION samples) {
-    JDIMENSION width = samples / 3;
-    while (decoder->output_scanline < decoder->output_height) {
-        BYTE* dest = row_for_scanline(decoder, pixels, stride);
-        if (jpeg_read_scanlines(decoder, row, 1) != 1) return;
-        const JSAMPLE* source = row[0];
-        for (JDIMENSION i = 0; i < width; ++i, source += 3) {
-            // Red, green, blue in; blue, green, red, 0 out.
-            std::uint32_t pixel = std::uint32_t(source[0]) << 16 | std::uint32_t(source[1]) << 8 | source[2];
-            std::memcpy(dest + 4 * std::size_t(i), &pixel, 4);
-        }
+void rgb_to_pixels(const JSAMPLE* source, BYTE* dest, JDIMENSION count) {
+    for (JDIMENSION i = 0; i < count; ++i, source += 3) {
+        // Red, green, blue in; blue, green, red, 0 out.
+        std::uint32_t pixel = std::uint32_t(source[0]) << 16 | std::uint32_t(source[1]) << 8 | source[2];
+        std::memcpy(dest + 4 * std::size_t(i), &pixel, 4);
     }
 }
 
@@ -93,49 +84,86 @@ inline std::uint32_t times_ink(std::uint32_t value, std::uint32_t ink) {
 
 // CMYK, and YCCK, which libjpeg turns into CMYK. Files with Adobe's marker
 // (Photoshop's, and most others) store the inks inverted, 255 for none; the
-// rest store them plainly.
-void store_cmyk_rows(j_decompress_ptr decoder, JSAMPARRAY row, BYTE* pixels, std::size_t stride,
-                     JDIMENSION samples) {
-    const JDIMENSION width = samples / 4;
+// rest store them plainly, which `flip` (255) turns round.
+void cmyk_to_pixels(const JSAMPLE* source, BYTE* dest, JDIMENSION count, std::uint32_t flip) {
+    for (JDIMENSION i = 0; i < count; ++i, source += 4) {
+        // With inverted inks each sample is already the light its ink lets through.
+        const std::uint32_t k = source[3] ^ flip;
+        std::uint32_t pixel = times_ink(source[0] ^ flip, k) << 16 | times_ink(source[1] ^ flip, k) << 8 |
+                              times_ink(source[2] ^ flip, k);
+        std::memcpy(dest + 4 * std::size_t(i), &pixel, 4);
+    }
+}
+
+// Reads every scanline, storing those the target takes. Any colour space
+// other than gray, RGB and four-channel CMYK reads no rows: finishing then
+// fails through the error exit.
+void store_scanlines(j_decompress_ptr decoder, JSAMPARRAY row, const ScanlineTarget& target) {
+    const J_COLOR_SPACE space = decoder->out_color_space;
+    if (space != JCS_GRAYSCALE && space != JCS_RGB && !(space == JCS_CMYK && decoder->output_components == 4)) return;
     const std::uint32_t flip = decoder->saw_Adobe_marker ? 0 : 255;
     while (decoder->output_scanline < decoder->output_height) {
-        BYTE* dest = row_for_scanline(decoder, pixels, stride);
+        const JDIMENSION scanline = decoder->output_scanline;
         if (jpeg_read_scanlines(decoder, row, 1) != 1) return;
-        const JSAMPLE* source = row[0];
-        for (JDIMENSION i = 0; i < width; ++i, source += 4) {
-            // With inverted inks each sample is already the light its ink lets through.
-            const std::uint32_t k = source[3] ^ flip;
-            std::uint32_t pixel = times_ink(source[0] ^ flip, k) << 16 | times_ink(source[1] ^ flip, k) << 8 |
-                                  times_ink(source[2] ^ flip, k);
-            std::memcpy(dest + 4 * std::size_t(i), &pixel, 4);
+        if (scanline >= target.rows) continue;
+        BYTE* dest = target.pixels + target.stride * (target.rows - 1 - scanline);
+        if (space == JCS_GRAYSCALE) {
+            gray_to_pixels(row[0], dest, target.columns);
+        } else if (space == JCS_RGB) {
+            rgb_to_pixels(row[0], dest, target.columns);
+        } else {
+            cmyk_to_pixels(row[0], dest, target.columns, flip);
         }
     }
 }
 
-// The pixel area, image_width x 4 x image_height bytes, or 0 above the
-// largest block Korvane makes (a crafted header can claim 65500 x 65500
-// pixels, whose size wraps in 32-bit arithmetic).
-std::uint64_t pixel_area_size(JDIMENSION image_width, JDIMENSION image_height) {
-    std::uint64_t bytes = std::uint64_t(image_width) * 4u * image_height;
+// 4 bytes a pixel, or 0 above the largest block Korvane makes (a crafted
+// header can claim 65500 x 65500 pixels, whose size wraps in 32-bit
+// arithmetic).
+std::uint64_t pixel_area_size(std::uint64_t width, std::uint64_t height) {
+    std::uint64_t bytes = width * 4u * height;
     return bytes <= packed_dib_max_bytes ? bytes : 0;
 }
 
-}  // namespace
+// The part of the decoded picture the scaler reads: the full size divided by
+// the factor, a last partial column or row left out but no side of 0.
+JDIMENSION scaled_part(JDIMENSION side, int factor) {
+    return side / JDIMENSION(factor) ? side / JDIMENSION(factor) : side ? 1 : 0;
+}
 
-PackedDib read_jpeg(std::FILE* file, int box_width, int box_height, int* reduction_factor) {
-    *reduction_factor = 1;
+// How the block is laid out: the picture's full size with the decoded
+// picture in its top-left corner (for callers outside the loader), or only
+// the part of the decoded picture the scaler reads (for the loader, whose
+// block never leaves it).
+enum JpegLayout { JPEG_FULL_SIZE_BLOCK, JPEG_SCALED_PART };
+
+struct JpegDecode {
+    void* block;
+    std::size_t block_bytes;
+    JDIMENSION width;  // the picture's own size
+    JDIMENSION height;
+    int factor;
+};
+
+// Decodes the JPEG file into a block laid out as `layout` says, from scratch
+// when given (then every byte of the block is written), else a fresh
+// zero-filled GlobalAlloc block. 0 when the file is refused.
+int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layout, PictureScratch* scratch,
+                JpegDecode* result) {
     const std::uint64_t file_bytes = stream_bytes_left(file);
     jpeg_decompress_struct decoder{};
     JpegErrorManager error;
-    PackedDib volatile block = nullptr;
+    void* volatile block = nullptr;
 
     decoder.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = on_jpeg_error;
+    // No message reaches standard error: a file that is no JPEG is no
+    // error, and damage that can be read past is no news to the user.
+    error.manager.output_message = [](j_common_ptr) {};
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&decoder);
-        if (block) GlobalFree(block);
-        *reduction_factor = 1;
-        return nullptr;
+        drop_picture_block(scratch, block);
+        return 0;
     }
 
     jpeg_create_decompress(&decoder);
@@ -147,13 +175,17 @@ PackedDib read_jpeg(std::FILE* file, int box_width, int box_height, int* reducti
     jpeg_stdio_src(&decoder, file);
     jpeg_read_header(&decoder, TRUE);
 
-    std::uint64_t image_bytes = pixel_area_size(decoder.image_width, decoder.image_height);
     const std::uint64_t image_pixels = std::uint64_t(decoder.image_width) * decoder.image_height;
+    const int factor = choose_reduction_factor(decoder.image_width, decoder.image_height, box_width, box_height);
+    const JDIMENSION block_width =
+        layout == JPEG_FULL_SIZE_BLOCK ? decoder.image_width : scaled_part(decoder.image_width, factor);
+    const JDIMENSION block_height =
+        layout == JPEG_FULL_SIZE_BLOCK ? decoder.image_height : scaled_part(decoder.image_height, factor);
+    const std::uint64_t image_bytes = pixel_area_size(block_width, block_height);
     if (image_bytes == 0 || !within_budget(image_pixels, file_bytes, jpeg_pixels_per_byte, jpeg_free_pixels)) {
         jpeg_destroy_decompress(&decoder);
-        return nullptr;
+        return 0;
     }
-    int factor = choose_reduction_factor(decoder.image_width, decoder.image_height, box_width, box_height);
 
     decoder.scale_num = 1;
     decoder.scale_denom = factor;
@@ -165,36 +197,49 @@ PackedDib read_jpeg(std::FILE* file, int box_width, int box_height, int* reducti
     JDIMENSION samples = decoder.output_width * decoder.output_components;
     JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE, samples, 1);
 
-    // Zero-filled and never cleared by us: the pages outside the decoded
-    // corner are never touched, so a full-size block costs little memory.
-    block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, SIZE_T(40 + image_bytes));
+    // A fresh full-size block is zero-filled and its pages outside the
+    // decoded corner are never touched, so it costs little memory; the
+    // scaled part is written whole.
+    block = take_picture_block(scratch, std::size_t(40 + image_bytes));
     if (!block) {
         jpeg_destroy_decompress(&decoder);
-        return nullptr;
+        return 0;
     }
-    BYTE* pixels = static_cast<BYTE*>(block) + 40;
-    std::size_t stride = std::size_t(decoder.image_width) * 4;
-    if (decoder.out_color_space == JCS_GRAYSCALE) {
-        store_gray_rows(&decoder, row, pixels, stride, samples);
-    } else if (decoder.out_color_space == JCS_RGB) {
-        store_rgb_rows(&decoder, row, pixels, stride, samples);
-    } else if (decoder.out_color_space == JCS_CMYK && decoder.output_components == 4) {
-        store_cmyk_rows(&decoder, row, pixels, stride, samples);
-    }
-    // Any other colour space read no rows: finishing then fails through the
-    // error exit.
+    ScanlineTarget target{static_cast<BYTE*>(block) + 40, std::size_t(block_width) * 4, 0, block_height};
+    target.columns = layout == JPEG_FULL_SIZE_BLOCK ? decoder.output_width : block_width;
+    store_scanlines(&decoder, row, target);
     jpeg_finish_decompress(&decoder);
 
     BITMAPINFOHEADER* header = packed_dib_header(block);
+    std::memset(header, 0, sizeof *header);
     header->biSize = 40;
-    header->biWidth = LONG(decoder.image_width);
-    header->biHeight = LONG(decoder.image_height);
+    header->biWidth = LONG(block_width);
+    header->biHeight = LONG(block_height);
     header->biPlanes = 1;
     header->biBitCount = 32;
     header->biCompression = BI_RGB;
     header->biSizeImage = DWORD(image_bytes);
+    *result = JpegDecode{block, std::size_t(40 + image_bytes), decoder.image_width, decoder.image_height, factor};
     jpeg_destroy_decompress(&decoder);
+    return 1;
+}
 
-    *reduction_factor = factor;
-    return block;
+}  // namespace
+
+PackedDib read_jpeg(std::FILE* file, int box_width, int box_height, int* reduction_factor) {
+    JpegDecode decoded{};
+    if (!decode_jpeg(file, box_width, box_height, JPEG_FULL_SIZE_BLOCK, nullptr, &decoded)) {
+        *reduction_factor = 1;
+        return nullptr;
+    }
+    *reduction_factor = decoded.factor;
+    return decoded.block;
+}
+
+int read_jpeg_to_scratch(std::FILE* file, int box_width, int box_height, PictureScratch* scratch,
+                         ScratchPicture* picture) {
+    JpegDecode decoded{};
+    if (!decode_jpeg(file, box_width, box_height, JPEG_SCALED_PART, scratch, &decoded)) return 0;
+    *picture = ScratchPicture{decoded.block, decoded.block_bytes, LONG(decoded.width), LONG(decoded.height)};
+    return 1;
 }

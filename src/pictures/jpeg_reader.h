@@ -15,3 +15,15 @@
 // A picture whose cost is out of proportion to its file is refused (see
 // picture_budget.h).
 PackedDib read_jpeg(std::FILE* file, int box_width, int box_height, int* reduction_factor);
+
+struct PictureScratch;
+struct ScratchPicture;
+
+// For the picture loader, whose block never leaves it: the same decode into
+// the scratch's block, which holds only the part of the decoded picture the
+// loader scales (the full size divided by the factor, a last partial column
+// or row left out) as a bottom-up 32-bit DIB of that size, so a picture too
+// large for a full-size block still gets its thumbnail. The picture's own
+// size goes beside it. 0 when the file is refused.
+int read_jpeg_to_scratch(std::FILE* file, int box_width, int box_height, PictureScratch* scratch,
+                         ScratchPicture* picture);

@@ -7,6 +7,7 @@
 
 #include "pictures/bmp_reader.h"
 #include "pictures/jpeg_reader.h"
+#include "pictures/picture_scratch.h"
 #include "pictures/png_reader.h"
 #include "pictures/resampler.h"
 #include "pictures/susie_host.h"
@@ -59,34 +60,72 @@ ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height)
     return {box_width, box_height};
 }
 
-int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins) {
-    int factor = 1;
-    PackedDib block = read_picture_file(path, box_width, box_height, &factor);
-#ifdef _WIN32
-    if (!block && plugins) {
-        block = susie_read_picture(plugins, path);
-        factor = 1;
-    }
-#else
-    (void)plugins;  // plug-ins are Windows DLLs
-#endif
-    if (!block) return 0;
+namespace {
 
-    const BITMAPINFOHEADER* header = packed_dib_header(block);
-    LONG width = header->biWidth, height = header->biHeight;
+// The built-in readers in turn, each into the scratch; 0 when none took the file.
+int read_picture_to_scratch(const char* path, int box_width, int box_height, PictureScratch* scratch,
+                            ScratchPicture* picture) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return 0;
+    int read = read_jpeg_to_scratch(file, box_width, box_height, scratch, picture);
+    if (!read) {
+        std::fseek(file, 0, SEEK_SET);
+        read = read_png_to_scratch(file, scratch, picture);
+    }
+    if (!read) {
+        std::fseek(file, 0, SEEK_SET);
+        read = read_bmp_to_scratch(file, scratch, picture);
+    }
+    std::fclose(file);
+    return read;
+}
+
+// Fits the block's picture into the box; the bitmap or null.
+HBITMAP fit_block(const void* block, std::size_t block_bytes, int box_width, int box_height, PictureScratch* scratch) {
+    const BITMAPINFOHEADER* header = packed_dib_header(const_cast<void*>(block));
     // A picture stored top-down carries a negative height; it is fitted by
     // its magnitude, as the resampler draws it.
-    // The decoder fills a last partial column or row too, so a side smaller
-    // than the factor keeps that one.
-    int w = int(std::max<std::int64_t>(magnitude(width) / factor, std::min<std::int64_t>(magnitude(width), 1)));
-    int h = int(std::max<std::int64_t>(magnitude(height) / factor, std::min<std::int64_t>(magnitude(height), 1)));
+    const int w = int(magnitude(header->biWidth)), h = int(magnitude(header->biHeight));
     ThumbnailSize target = fit_into_box(w, h, box_width, box_height);
-    HBITMAP bitmap = nullptr;
-    if (target.width != 0 && target.height != 0) bitmap = scale_packed_dib(block, w, h, target.width, target.height);
-    GlobalFree(block);
+    if (target.width == 0 || target.height == 0) return nullptr;
+    return scale_dib_block(block, block_bytes, w, h, target.width, target.height, scratch);
+}
 
-    result->width = width;
-    result->height = height;
+}  // namespace
+
+int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
+                   PictureScratch* scratch) {
+    PictureScratch own{};
+    PictureScratch* memory = scratch ? scratch : &own;
+    ScratchPicture picture{};
+    int read = read_picture_to_scratch(path, box_width, box_height, memory, &picture);
+    HBITMAP bitmap = nullptr;
+    if (read) {
+        bitmap = fit_block(picture.block, picture.block_bytes, box_width, box_height, memory);
+#ifdef _WIN32
+    } else if (plugins) {
+        PackedDib block = susie_read_picture(plugins, path);
+        if (block) {
+            read = 1;
+            const BITMAPINFOHEADER* header = packed_dib_header(block);
+            picture.width = header->biWidth;
+            picture.height = header->biHeight;
+            bitmap = fit_block(block, GlobalSize(block), box_width, box_height, memory);
+            GlobalFree(block);
+        }
+#else
+    } else {
+        (void)plugins;  // plug-ins are Windows DLLs
+#endif
+    }
+    if (scratch) {
+        picture_scratch_trim(scratch);
+    } else {
+        picture_scratch_free(&own);
+    }
+    if (!read) return 0;
+    result->width = picture.width;
+    result->height = picture.height;
     result->bitmap = bitmap;
     return 1;
 }

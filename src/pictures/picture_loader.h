@@ -30,12 +30,15 @@ ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height)
 PackedDib read_picture_file(const char* path, int box_width, int box_height, int* reduction_factor);
 
 struct PluginList;
+struct PictureScratch;
 
 // Reads the picture at path and scales it into the box, never enlarging it;
 // a box with a side of 0 gives the picture at its own size. Pictures no
 // built-in reader takes go to the plug-ins when a list is given (the caller
 // passes one only when the user enabled them). 1 when a reader produced a
 // picture (even if the bitmap is null), 0 when none did; on 0 *result is not
-// written.
+// written. A thread that makes many thumbnails passes its own scratch, whose
+// memory is then used again from picture to picture (and trimmed after each);
+// without one the call's memory is its own.
 int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result,
-                   PluginList* plugins = nullptr);
+                   PluginList* plugins = nullptr, PictureScratch* scratch = nullptr);

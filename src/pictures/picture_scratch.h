@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "pictures/packed_dib.h"
+
 struct ScratchBuffer {
     void* bytes;
     std::size_t capacity;
@@ -34,6 +36,16 @@ void picture_scratch_trim(PictureScratch* scratch);
 
 // Gives everything back; the scratch stays usable.
 void picture_scratch_free(PictureScratch* scratch);
+
+// A picture a reader left in the scratch: the packed DIB at block,
+// block_bytes long, whose header gives the part to scale, and the picture's
+// own size, larger for a JPEG decoded at a reduction.
+struct ScratchPicture {
+    void* block;
+    std::size_t block_bytes;
+    LONG width;
+    LONG height;
+};
 
 // A reader's block of `bytes` bytes. Without a scratch: a fresh zero-filled
 // GlobalAlloc block, a PackedDib its receiver frees. With one: the scratch's

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include "pictures/picture_budget.h"
+#include "pictures/picture_scratch.h"
 
 namespace {
 
@@ -100,9 +101,11 @@ int expected_channels(int color_type) {
 struct PngRead {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    PictureScratch* scratch = nullptr;  // where the block and row memory come from, if given
     png_byte* rows = nullptr;
     png_bytep* row_pointers = nullptr;
-    PackedDib block = nullptr;
+    void* block = nullptr;
+    std::size_t block_bytes = 0;
     std::uint64_t file_bytes = 0;
     BITMAPINFOHEADER header{};  // filled in once the size is known
     png_colorp palette = nullptr;
@@ -111,13 +114,17 @@ struct PngRead {
 
 void release(PngRead& read) {
     std::free(read.row_pointers);
-    std::free(read.rows);
-    if (read.block) GlobalFree(read.block);
+    if (!read.scratch) std::free(read.rows);
+    drop_picture_block(read.scratch, read.block);
     read.row_pointers = nullptr;
     read.rows = nullptr;
     read.block = nullptr;
     png_destroy_read_struct(&read.png, read.info ? &read.info : nullptr, nullptr);
 }
+
+[[noreturn]] void on_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void on_png_warning(png_structp, png_const_charp) {}
 
 // Decodes the rows into read->block; 0 when the picture is refused or libpng
 // fails (which jumps back here).
@@ -167,8 +174,9 @@ int decode_png(PngRead* read) {
     // is not interlaced is read row by row, so each row is finished while it
     // is still in the cache; an interlaced one needs all its rows at once.
     SIZE_T block_bytes = SIZE_T(40 + 4 * std::uint64_t(colors) + image_bytes);
-    read->block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, block_bytes);
+    read->block = take_picture_block(read->scratch, block_bytes);
     if (!read->block) return 0;
+    read->block_bytes = block_bytes;
     BITMAPINFOHEADER& header = read->header;
     header.biSize = 40;
     header.biWidth = LONG(width);
@@ -183,12 +191,20 @@ int decode_png(PngRead* read) {
                   row_bytes <= dib_stride;
     bool interlaced = png_get_interlace_type(read->png, read->info) != PNG_INTERLACE_NONE;
     if (!direct) {
-        std::uint64_t memory = interlaced ? row_memory : row_bytes;
-        read->rows = static_cast<png_byte*>(std::malloc(std::size_t(memory ? memory : 1)));
+        std::size_t memory = std::size_t(interlaced ? row_memory : row_bytes);
+        read->rows = static_cast<png_byte*>(read->scratch ? scratch_take(&read->scratch->rows, memory)
+                                                          : std::malloc(memory ? memory : 1));
     }
     if (interlaced) read->row_pointers = static_cast<png_bytep*>(std::malloc(std::size_t(pointer_bytes)));
     if ((!direct && !read->rows) || (interlaced && !read->row_pointers)) return 0;
     auto block_row = [&](png_uint_32 r) { return pixels + std::size_t(height - 1 - r) * dib_stride; };
+    // What a row's writing leaves out, up to the DIB's row filler, is
+    // cleared, so a reused block shows nothing of the last picture (and
+    // 2-bit indices are ORed into a cleared row).
+    const std::size_t written = direct                                   ? row_bytes
+                                : color_type == PNG_COLOR_TYPE_PALETTE ? 0
+                                                                         : 3 * std::size_t(width);
+    auto clear_rest = [&](png_uint_32 r) { std::memset(block_row(r) + written, 0, std::size_t(dib_stride) - written); };
     auto finish_row = [&](const png_byte* source, png_uint_32 r) {
         if (!direct) {
             store_converted_row(source, block_row(r), width, color_type, bit_depth);
@@ -201,6 +217,7 @@ int decode_png(PngRead* read) {
     if (!interlaced) {
         for (png_uint_32 r = 0; r < height; ++r) {
             png_byte* row = direct ? block_row(r) : read->rows;
+            clear_rest(r);
             if (!direct && row_bytes) row[row_bytes - 1] = 0;
             png_read_row(read->png, row, nullptr);
             finish_row(row, r);
@@ -208,6 +225,7 @@ int decode_png(PngRead* read) {
     } else {
         for (png_uint_32 r = 0; r < height; ++r) {
             read->row_pointers[r] = direct ? block_row(r) : read->rows + std::size_t(r) * row_bytes;
+            clear_rest(r);
             if (!direct && row_bytes) read->row_pointers[r][row_bytes - 1] = 0;
         }
         png_read_image(read->png, read->row_pointers);
@@ -218,15 +236,18 @@ int decode_png(PngRead* read) {
     return 1;
 }
 
-}  // namespace
-
-PackedDib read_png(std::FILE* file) {
+// Reads the picture into a block from scratch when given, else a fresh
+// GlobalAlloc block; null when refused.
+void* read_png_block(std::FILE* file, PictureScratch* scratch, std::size_t* block_bytes) {
     png_byte signature[8] = {};
     PngRead read;
+    read.scratch = scratch;
     read.file_bytes = stream_bytes_left(file);
     if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) return nullptr;
 
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    // Errors jump back without a word: libpng's own messages would reach
+    // standard error for every damaged file.
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
     if (!read.png) return nullptr;
     read.info = png_create_info_struct(read.png);
     if (!read.info) {
@@ -246,7 +267,8 @@ PackedDib read_png(std::FILE* file) {
         return nullptr;
     }
 
-    PackedDib block = read.block;
+    void* block = read.block;
+    *block_bytes = read.block_bytes;
     *packed_dib_header(block) = read.header;
     RGBQUAD* table = packed_dib_colors(block);
     for (DWORD j = 0; j < read.header.biClrUsed; ++j) {
@@ -255,4 +277,20 @@ PackedDib read_png(std::FILE* file) {
     read.block = nullptr;
     release(read);
     return block;
+}
+
+}  // namespace
+
+PackedDib read_png(std::FILE* file) {
+    std::size_t block_bytes = 0;
+    return read_png_block(file, nullptr, &block_bytes);
+}
+
+int read_png_to_scratch(std::FILE* file, PictureScratch* scratch, ScratchPicture* picture) {
+    std::size_t block_bytes = 0;
+    void* block = read_png_block(file, scratch, &block_bytes);
+    if (!block) return 0;
+    const BITMAPINFOHEADER* header = packed_dib_header(block);
+    *picture = ScratchPicture{block, block_bytes, header->biWidth, header->biHeight};
+    return 1;
 }

@@ -11,3 +11,9 @@
 // out of proportion to the file (see picture_budget.h), or libpng fails
 // before the last row; an error after it leaves the picture as it is.
 PackedDib read_png(std::FILE* file);
+
+struct PictureScratch;
+struct ScratchPicture;
+
+// For the picture loader: the same into the scratch's block. 0 when refused.
+int read_png_to_scratch(std::FILE* file, PictureScratch* scratch, ScratchPicture* picture);

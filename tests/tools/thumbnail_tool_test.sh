@@ -72,5 +72,18 @@ check "the unreadable file is reported" grep -q "notes.txt	unsupported" <<<"$out
 check "the other file is still made, within the box" \
     awk -F'\t' '$1 ~ /rgb24/ && $4 <= 2 && $5 <= 2 && ($4 == 2 || $5 == 2) {found=1} END {exit !found}' <<<"$out"
 
+# Every file passes the JPEG reader first, and damage is read past: none of
+# the libraries' messages may reach standard error, only the tool's lines.
+cut=$work/cut.jpg
+head -c 800 "$fixtures/fuzz_jpeg/rgb.jpg" > "$cut"
+out=$(run "$(native "$fixtures/fuzz_png/gray4.png")" "$(native "$picture")" "$(native "$cut")" \
+    "$(native "$work/notes.txt")"); status=$?
+# Wine's own diagnostics, when its runner lets them through, are not the tool's.
+silent() { ! grep -v -E '^[0-9a-f]+:(fixme|err|warn|trace):' "$work/stderr" | grep -q .; }
+check "PNG, BMP, a damaged JPEG and a text file put nothing on standard error" silent
+check "one line a file" [ "$(wc -l <<<"$out")" -eq 4 ]
+check "the damaged JPEG is still read" grep -q "cut.jpg	.*	.*	.*	" <<<"$out"
+check "only the text file is unsupported" [ "$(grep -c '	unsupported$' <<<"$out")" -eq 1 ]
+
 echo "$failures failed"
 [ $failures -eq 0 ]

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "pictures/picture_loader.h"
+#include "pictures/picture_scratch.h"
 #include "shell/path_text.h"
 
 #ifdef _WIN32
@@ -172,10 +173,11 @@ int main(int argc, char** argv) {
     }
 
     int failed = 0;
+    PictureScratch scratch{};  // the same memory for every picture
     for (int i = first_file; i < argc; ++i) {
         const char* path = argv[i];
         ThumbnailResult result{};
-        if (!make_thumbnail(path, box_width, box_height, &result)) {
+        if (!make_thumbnail(path, box_width, box_height, &result, nullptr, &scratch)) {
             std::printf("%s\tunsupported\n", path);
             failed = 1;
             continue;
@@ -198,5 +200,6 @@ int main(int argc, char** argv) {
         }
         DeleteObject(result.bitmap);
     }
+    picture_scratch_free(&scratch);
     return failed;
 }
