@@ -11,7 +11,13 @@ time of the process (user and system, all its threads), which other work on
 a shared machine disturbs far less than the wall clock; --clock wall uses the
 wall clock instead. The whole corpus is
 timed the same way in one batch. Peak resident memory is the largest
-ru_maxrss of any of the program's runs.
+ru_maxrss of any of the program's runs. Page faults per picture (ru_minflt,
+start-up subtracted, median over the rounds) show what fresh memory costs:
+a fault is a page the system had to find and clear.
+
+Pillow resizes palette pictures by nearest neighbour, a cheaper rule with a
+different picture; "pillow-rgb" converts them to RGB first, the like-for-like
+figure for palette classes.
 """
 import argparse
 import os
@@ -31,32 +37,38 @@ SINGLE_THREAD = {
 PILLOW_BATCH = r"""
 import os, sys
 from PIL import Image
-out = sys.argv[1]
-for path in sys.argv[2:]:
+out, rgb = sys.argv[1], sys.argv[2] == "rgb"
+for path in sys.argv[3:]:
     with Image.open(path) as picture:
+        if rgb and picture.mode in ("P", "1"):
+            picture = picture.convert("RGB")
         picture.thumbnail((128, 128))
         picture.save(os.path.join(out, os.path.basename(path) + ".bmp"))
 """
 
 
 def programs(args):
-    """name -> (command for a list of files and an output folder, JPEG only)"""
+    """name -> (command for a list of files and an output folder, which classes it runs on)"""
+    every = lambda c: True
+    jpeg = lambda c: c.startswith("jpeg")
+    palette = lambda c: c.startswith("png_palette") or c.startswith("bmp8") or c == "whole corpus"
     return {
-        "korvane": (lambda files, out: [args.tool, "--box", "128x128", "-o", out] + files, False),
+        "korvane": (lambda files, out: [args.tool, "--box", "128x128", "-o", out] + files, every),
         # Against the floor, which writes nothing, the tool writes nothing either.
-        "korvane-no-output": (lambda files, out: [args.tool, "--box", "128x128"] + files, True),
-        "floor": (lambda files, out: [args.floor] + files, True),
-        "vips": (lambda files, out: ["vipsthumbnail", "-s", "128", "-o", os.path.join(out, "%s.v")] + files, False),
+        "korvane-no-output": (lambda files, out: [args.tool, "--box", "128x128"] + files, jpeg),
+        "floor": (lambda files, out: [args.floor] + files, jpeg),
+        "vips": (lambda files, out: ["vipsthumbnail", "-s", "128", "-o", os.path.join(out, "%s.v")] + files, every),
         "imagemagick": (lambda files, out: ["/usr/bin/mogrify", "-path", out, "-format", "bmp",
-                                            "-define", "jpeg:size=256x256", "-thumbnail", "128x128"] + files, False),
+                                            "-define", "jpeg:size=256x256", "-thumbnail", "128x128"] + files, every),
         "graphicsmagick": (lambda files, out: ["gm", "mogrify", "-output-directory", out, "-create-directories", "-format", "bmp",
-                                               "-size", "256x256", "-thumbnail", "128x128"] + files, False),
-        "pillow": (lambda files, out: ["/usr/bin/python3", "-c", PILLOW_BATCH, out] + files, False),
+                                               "-size", "256x256", "-thumbnail", "128x128"] + files, every),
+        "pillow": (lambda files, out: ["/usr/bin/python3", "-c", PILLOW_BATCH, out, "as-is"] + files, every),
+        "pillow-rgb": (lambda files, out: ["/usr/bin/python3", "-c", PILLOW_BATCH, out, "rgb"] + files, palette),
     }
 
 
 def run(command, cwd, env, clock):
-    """Seconds and peak resident memory in KiB of one run."""
+    """Seconds, peak resident memory in KiB and minor page faults of one run."""
     start = time.perf_counter()
     process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(process.pid, 0)
@@ -68,7 +80,7 @@ def run(command, cwd, env, clock):
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
         sys.exit("bench: %s failed (%d): %s" % (command[0], process.returncode, error[-400:]))
-    return elapsed, usage.ru_maxrss
+    return elapsed, usage.ru_maxrss, usage.ru_minflt
 
 
 def fresh_folder(path):
@@ -104,33 +116,40 @@ def main():
                     "from PIL import Image; Image.new('RGB', (16, 12), (9, 99, 199)).save('%s/tiny.jpg')" % tiny],
                    check=True)
     startup = {}
+    startup_faults = {}
     peak = {n: 0 for n in names}
     for name in names:
-        times = []
+        times, faults = [], []
         for _ in range(args.rounds):
-            elapsed, rss = run(table[name][0](["tiny.jpg"], fresh_folder(out)), tiny, env, args.clock)
+            elapsed, rss, minflt = run(table[name][0](["tiny.jpg"], fresh_folder(out)), tiny, env, args.clock)
             times.append(elapsed)
+            faults.append(minflt)
         startup[name] = statistics.median(times)
+        startup_faults[name] = statistics.median(faults)
 
     def time_batches(jobs):
         """jobs: (key, name, batch). The rounds go round-robin over the jobs,
         so a disturbance from outside falls on all programs alike."""
         times = {key: [] for key, _, _ in jobs}
+        faults = {key: [] for key, _, _ in jobs}
         for _ in range(args.rounds):
             for key, name, batch in jobs:
-                elapsed, rss = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, args.clock)
+                elapsed, rss, minflt = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, args.clock)
                 peak[name] = max(peak[name], rss)
                 times[key].append(max(elapsed - startup[name], 0) / len(batch))
+                faults[key].append(max(minflt - startup_faults[name], 0) / len(batch))
         for key, _, _ in jobs:
             results[key] = statistics.median(times[key]) * 1000
+            fault_results[key] = statistics.median(faults[key])
             print("bench: %-24s %-18s %8.2f ms" % (key[0], key[1], results[key]), file=sys.stderr, flush=True)
 
     results = {}
+    fault_results = {}
     for c in classes:
         batch = files[c] * -(-args.batch // len(files[c]))
-        time_batches([((c, n), n, batch) for n in names if not (table[n][1] and not c.startswith("jpeg"))])
+        time_batches([((c, n), n, batch) for n in names if table[n][1](c)])
     everything = [f for c in classes for f in files[c]]
-    time_batches([(("whole corpus", n), n, everything) for n in names if not table[n][1]])
+    time_batches([(("whole corpus", n), n, everything) for n in names if table[n][1]("whole corpus")])
 
     peers = [n for n in names if n not in ("korvane", "korvane-no-output", "floor")]
     print()
@@ -139,7 +158,9 @@ def main():
         for c in classes:
             if (c, "floor") in results:
                 ours, floor = results[(c, "korvane-no-output")], results[(c, "floor")]
-                print("%-24s korvane %7.2f  floor %7.2f  ratio %.3f" % (c, ours, floor, ours / floor))
+                print("%-24s korvane %7.2f  floor %7.2f  ratio %.3f   faults a picture: korvane %.0f  floor %.0f"
+                      % (c, ours, floor, ours / floor, fault_results[(c, "korvane-no-output")],
+                         fault_results[(c, "floor")]))
         print()
     print("Thumbnails at the 128 x 128 box, single-threaded, median %s ms per picture "
           "(%d rounds, start-up subtracted):" % ("processor" if args.clock == "cpu" else "wall-clock", args.rounds))
@@ -155,6 +176,17 @@ def main():
             row += " %14s" % ("%.2f (%.2fx)" % (theirs, ours / theirs) if theirs else "-")
         print(row)
     print("(in brackets: korvane / that program; below 1 is faster)")
+    print()
+    print("Page faults per picture (median, start-up subtracted):")
+    print(header)
+    for c in classes + ["whole corpus"]:
+        if (c, "korvane") not in fault_results:
+            continue
+        row = "%-24s %9.0f" % (c, fault_results[(c, "korvane")])
+        for p in peers:
+            theirs = fault_results.get((c, p))
+            row += " %14s" % ("%.0f" % theirs if theirs is not None else "-")
+        print(row)
     print()
     print("start-up, ms:      " + "  ".join("%s %.1f" % (n, startup[n] * 1000) for n in names))
     print("peak resident, MB: " + "  ".join("%s %.1f" % (n, peak[n] / 1024) for n in names))

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "pictures/picture_loader.h"
+#include "pictures/picture_scratch.h"
 
 // Every input is loaded, whatever picture size its header claims: the readers
 // bound the cost by the file's size, and the fuzz runs' memory and time
@@ -22,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     static const int boxes[] = {0, 32, 128};
     int box = boxes[size % 3];
+    // Memory kept from input to input, as the worker keeps it from picture
+    // to picture: what one input leaves there must not reach the next.
+    static PictureScratch scratch{};
     ThumbnailResult result{};
-    if (make_thumbnail(path.c_str(), box, box, &result) && result.bitmap) DeleteObject(result.bitmap);
+    if (make_thumbnail(path.c_str(), box, box, &result, nullptr, &scratch) && result.bitmap) DeleteObject(result.bitmap);
     return 0;
 }
