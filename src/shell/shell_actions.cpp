@@ -41,8 +41,14 @@ int shell_open(HWND owner, LPCITEMIDLIST folder, LPCITEMIDLIST item) {
     return 1;
 }
 
+void (*shell_run_beside_exe_hook)(const char* file, const char* directory) = nullptr;
+
 void shell_run_beside_exe(HWND owner, const char* file) {
     char folder[MAX_PATH];
     const char* directory = module_dir(folder) ? folder : nullptr;
+    if (shell_run_beside_exe_hook) {
+        shell_run_beside_exe_hook(file, directory);
+        return;
+    }
     ShellExecuteA(owner, nullptr, file, nullptr, directory, SW_SHOWDEFAULT);
 }

@@ -13,3 +13,6 @@ int shell_open(HWND owner, LPCITEMIDLIST folder, LPCITEMIDLIST item);
 // Opens file with its default handler, the executable's folder as the
 // working directory (the help file).
 void shell_run_beside_exe(HWND owner, const char* file);
+// When set, receives what shell_run_beside_exe would hand the shell, which
+// is then not called: tests watch F1 without a browser opening.
+extern void (*shell_run_beside_exe_hook)(const char* file, const char* directory);
