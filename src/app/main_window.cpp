@@ -45,10 +45,7 @@ void OnCreate(HWND window, const CREATESTRUCTA* create) {
     frame.pictureWindow = nullptr;
     RepairUnusableSettings(settings);
     BuildPaintResources(window, settings);
-    // Every plug-in that loads is listed, then unloaded until a run needs it.
-    plugin_list = plugins_new();
-    load_plugin_list(settings.susie.Dir, plugin_list);
-    plugins_unload_all(plugin_list);
+    plugin_list = plugins_for_settings(settings.susie.Use, settings.susie.Dir);
     frame.viewWindow = CreateFileView(window, frame.instance, "view");
     // The toolbar sits in the rebar, or on the main window without one.
     HWND rebar = CreateMainRebar(window);

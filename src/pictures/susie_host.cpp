@@ -348,6 +348,14 @@ int load_plugin_list(const char* folder, PluginList* list) {
     return list->count > 0;
 }
 
+PluginList* plugins_for_settings(int use, const char* folder) {
+    if (use != 1) return nullptr;
+    PluginList* list = plugins_new();
+    load_plugin_list(folder, list);
+    plugins_unload_all(list);
+    return list;
+}
+
 void plugins_load_all(PluginList* list) {
     if (!list) return;
     ListLock lock(list);

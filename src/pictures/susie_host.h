@@ -58,6 +58,11 @@ void plugins_free(PluginList* list);
 // own folder unless absolute; empty: the current directory). 1 when the
 // list then holds at least one entry.
 int load_plugin_list(const char* folder, PluginList* list);
+// The process's list for the Susie settings: when use is 1, a new list of
+// the plug-ins of folder, unloaded again until a run needs them; otherwise
+// none. A DLL runs its code as soon as it loads, so a plug-in the user has
+// not enabled is never loaded, not even to be listed.
+PluginList* plugins_for_settings(int use, const char* folder);
 // Load or unload every entry; a null list does nothing.
 void plugins_load_all(PluginList* list);
 void plugins_unload_all(PluginList* list);

@@ -18,12 +18,7 @@ void ApplySettings(HWND view, const Settings& confirmed) {
     InvalidateRect(view, nullptr, FALSE);
     // Rebuilt on every confirmation, whatever changed.
     plugins_free(plugin_list);
-    plugin_list = nullptr;
-    if (settings.susie.Use == 1) {
-        plugin_list = plugins_new();
-        load_plugin_list(settings.susie.Dir, plugin_list);
-        plugins_unload_all(plugin_list);
-    }
+    plugin_list = plugins_for_settings(settings.susie.Use, settings.susie.Dir);
     if (settings.CheckFolder) watch_start(view, state->folderPath, UM_FOLDERCHANGED);
     else watch_stop();
     if (state->listing) thumbs_start(view, FirstVisibleIndex(view), ThumbSourceOf(view));

@@ -156,6 +156,25 @@ TEST_F(SusieHost, ListsTheFilesThatLoadAsPluginsLeftLoaded) {
     EXPECT_EQ(paths_of(list).back(), second + "\\kvfail.spi");
 }
 
+TEST_F(SusieHost, PluginsTheUserHasNotEnabledAreNeverLoaded) {
+    // An empty folder value is the current directory, wherever Korvane was
+    // started: a DLL placed there must not run unless plug-ins are on.
+    copy_plugin("kvpic", dir.file("kvpic.spi"));
+    const std::string load_path = dir.file("kvpic.spi");
+    char previous[MAX_PATH];
+    ASSERT_TRUE(GetCurrentDirectoryA(MAX_PATH, previous));
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
+    for (int use : {0, 2, -1}) {
+        EXPECT_EQ(plugins_for_settings(use, ""), nullptr) << "Use=" << use;
+        EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr) << "Use=" << use;
+    }
+    PluginList* list = plugins_for_settings(1, "");
+    EXPECT_EQ(plugin_count(list), 1);
+    EXPECT_EQ(loaded_count(list), 0);  // listed, then unloaded until a run
+    plugins_free(list);
+    SetCurrentDirectoryA(previous);
+}
+
 TEST_F(SusieHost, LeavesOutA32BitPluginIn64Bits) {
     if (sizeof(void*) != 8) GTEST_SKIP() << "the 32-bit build loads it";
     const char* plugin32 = KVPIC_PLUGIN32;
