@@ -11,9 +11,11 @@ time of the process (user and system, all its threads), which other work on
 a shared machine disturbs far less than the wall clock; --clock wall uses the
 wall clock instead. The whole corpus is
 timed the same way in one batch. Peak resident memory is the largest
-ru_maxrss of any of the program's runs. Page faults per picture (ru_minflt,
-start-up subtracted, median over the rounds) show what fresh memory costs:
-a fault is a page the system had to find and clear.
+ru_maxrss of any of the program's runs. Page faults per picture in steady
+state (ru_minflt of a run over the batch twice less that of the batch once,
+divided by the batch, so what a program touches once for its first pictures
+does not count) show what fresh memory costs: a fault is a page the system
+had to find and clear.
 
 Pillow resizes palette pictures by nearest neighbour, a cheaper rule with a
 different picture; "pillow-rgb" converts them to RGB first, the like-for-like
@@ -116,16 +118,13 @@ def main():
                     "from PIL import Image; Image.new('RGB', (16, 12), (9, 99, 199)).save('%s/tiny.jpg')" % tiny],
                    check=True)
     startup = {}
-    startup_faults = {}
     peak = {n: 0 for n in names}
     for name in names:
-        times, faults = [], []
+        times = []
         for _ in range(args.rounds):
-            elapsed, rss, minflt = run(table[name][0](["tiny.jpg"], fresh_folder(out)), tiny, env, args.clock)
+            elapsed, _, _ = run(table[name][0](["tiny.jpg"], fresh_folder(out)), tiny, env, args.clock)
             times.append(elapsed)
-            faults.append(minflt)
         startup[name] = statistics.median(times)
-        startup_faults[name] = statistics.median(faults)
 
     def time_batches(jobs):
         """jobs: (key, name, batch). The rounds go round-robin over the jobs,
@@ -137,10 +136,12 @@ def main():
                 elapsed, rss, minflt = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, args.clock)
                 peak[name] = max(peak[name], rss)
                 times[key].append(max(elapsed - startup[name], 0) / len(batch))
-                faults[key].append(max(minflt - startup_faults[name], 0) / len(batch))
-        for key, _, _ in jobs:
+                faults[key].append(minflt)
+        for key, name, batch in jobs:
             results[key] = statistics.median(times[key]) * 1000
-            fault_results[key] = statistics.median(faults[key])
+            _, rss, twice = run(table[name][0](batch + batch, fresh_folder(out)), args.corpus, env, args.clock)
+            peak[name] = max(peak[name], rss)
+            fault_results[key] = max(twice - statistics.median(faults[key]), 0) / len(batch)
             print("bench: %-24s %-18s %8.2f ms" % (key[0], key[1], results[key]), file=sys.stderr, flush=True)
 
     results = {}
@@ -177,7 +178,7 @@ def main():
         print(row)
     print("(in brackets: korvane / that program; below 1 is faster)")
     print()
-    print("Page faults per picture (median, start-up subtracted):")
+    print("Page faults per picture in steady state:")
     print(header)
     for c in classes + ["whole corpus"]:
         if (c, "korvane") not in fault_results:
