@@ -117,6 +117,23 @@ void store_scanlines(j_decompress_ptr decoder, JSAMPARRAY row, const ScanlineTar
     }
 }
 
+// Scanlines that libjpeg already delivers as blue, green, red and a fourth
+// byte (which the scaler drops), decoded straight into the block's rows
+// where a row holds the whole scanline.
+void read_scanlines_into(j_decompress_ptr decoder, JSAMPARRAY row, const ScanlineTarget& target) {
+    while (decoder->output_scanline < decoder->output_height) {
+        const JDIMENSION scanline = decoder->output_scanline;
+        BYTE* dest = scanline < target.rows ? target.pixels + target.stride * (target.rows - 1 - scanline) : nullptr;
+        if (dest && decoder->output_width == target.columns) {
+            JSAMPROW into = dest;
+            if (jpeg_read_scanlines(decoder, &into, 1) != 1) return;
+            continue;
+        }
+        if (jpeg_read_scanlines(decoder, row, 1) != 1) return;
+        if (dest) std::memcpy(dest, row[0], std::size_t(target.columns) * 4);
+    }
+}
+
 // 4 bytes a pixel, or 0 above the largest block Korvane makes (a crafted
 // header can claim 65500 x 65500 pixels, whose size wraps in 32-bit
 // arithmetic).
@@ -189,6 +206,11 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
 
     decoder.scale_num = 1;
     decoder.scale_denom = factor;
+    // The loader's block never leaves it, so its fourth bytes need not be 0:
+    // libjpeg writes colour and gray pictures in the block's own byte order.
+    const J_COLOR_SPACE space = decoder.out_color_space;
+    const int ready_made = layout == JPEG_SCALED_PART && (space == JCS_RGB || space == JCS_GRAYSCALE);
+    if (ready_made) decoder.out_color_space = JCS_EXT_BGRX;
     decoder.dct_method = JDCT_IFAST;
     decoder.do_fancy_upsampling = TRUE;
     decoder.do_block_smoothing = FALSE;
@@ -207,7 +229,11 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     }
     ScanlineTarget target{static_cast<BYTE*>(block) + 40, std::size_t(block_width) * 4, 0, block_height};
     target.columns = layout == JPEG_FULL_SIZE_BLOCK ? decoder.output_width : block_width;
-    store_scanlines(&decoder, row, target);
+    if (ready_made) {
+        read_scanlines_into(&decoder, row, target);
+    } else {
+        store_scanlines(&decoder, row, target);
+    }
     jpeg_finish_decompress(&decoder);
 
     BITMAPINFOHEADER* header = packed_dib_header(block);

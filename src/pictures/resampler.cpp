@@ -10,6 +10,7 @@
 #include "pictures/resampler.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -87,10 +88,30 @@ inline Lanes to_lanes(__m128i values) {
 
 inline __m128d truncated(__m128d values) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(values)); }
 
-inline void blend_lanes(Lanes& d, std::uint32_t pixel, __m128d weight, __m128d divisor) {
+// A blend's weight w as the lanes use it.
+struct LaneWeight {
+    __m128d weight;
+    __m128d divisor;  // w + 1
+};
+
+inline LaneWeight lane_weight(double weight, double divisor) {
+    return LaneWeight{_mm_set1_pd(weight), _mm_set1_pd(divisor)};
+}
+
+inline void blend_lanes(Lanes& d, std::uint32_t pixel, const LaneWeight& weight) {
     const Lanes p = to_lanes(widen_pixel(pixel));
-    d.blue_green = truncated(_mm_div_pd(_mm_add_pd(_mm_mul_pd(weight, p.blue_green), d.blue_green), divisor));
-    d.red_fourth = truncated(_mm_div_pd(_mm_add_pd(_mm_mul_pd(weight, p.red_fourth), d.red_fourth), divisor));
+    d.blue_green = truncated(_mm_div_pd(_mm_add_pd(_mm_mul_pd(weight.weight, p.blue_green), d.blue_green), weight.divisor));
+    d.red_fourth = truncated(_mm_div_pd(_mm_add_pd(_mm_mul_pd(weight.weight, p.red_fourth), d.red_fourth), weight.divisor));
+}
+
+// sums / count for whole numbers below 2^31, as integer division gives it:
+// the product with the reciprocal is off by at most one and is put right
+// (the products of the checks are exact, below 2^53).
+inline __m128d whole_quotient(__m128d sums, __m128d count, __m128d reciprocal) {
+    const __m128d one = _mm_set1_pd(1);
+    __m128d quotient = truncated(_mm_mul_pd(sums, reciprocal));
+    quotient = _mm_add_pd(quotient, _mm_and_pd(_mm_cmple_pd(_mm_mul_pd(_mm_add_pd(quotient, one), count), sums), one));
+    return _mm_sub_pd(quotient, _mm_and_pd(_mm_cmpgt_pd(_mm_mul_pd(quotient, count), sums), one));
 }
 
 inline std::uint32_t from_lanes(const Lanes& d) {
@@ -102,9 +123,9 @@ inline std::uint32_t from_lanes(const Lanes& d) {
 constexpr std::uint32_t kColourBytes = 0x00FFFFFF;  // little-endian: blue, green, red
 
 // d blended toward p, d's fourth byte kept.
-inline std::uint32_t blend_packed(std::uint32_t d, std::uint32_t p, __m128d weight, __m128d divisor) {
+inline std::uint32_t blend_packed(std::uint32_t d, std::uint32_t p, const LaneWeight& weight) {
     Lanes lanes = to_lanes(widen_pixel(d));
-    blend_lanes(lanes, p, weight, divisor);
+    blend_lanes(lanes, p, weight);
     return (from_lanes(lanes) & kColourBytes) | (d & ~kColourBytes);
 }
 #endif
@@ -113,9 +134,9 @@ inline std::uint32_t blend_packed(std::uint32_t d, std::uint32_t p, __m128d weig
 void blend_row(RGBQUAD* out, const RGBQUAD* row, std::size_t count, double weight) {
     const double divisor = weight + 1;
 #ifdef KORVANE_RESAMPLER_SSE2
-    const __m128d weights = _mm_set1_pd(weight), divisors = _mm_set1_pd(divisor);
+    const LaneWeight lanes = lane_weight(weight, divisor);
     for (std::size_t x = 0; x < count; ++x) {
-        store_pixel(out + x, blend_packed(load_pixel(out + x), load_pixel(row + x), weights, divisors));
+        store_pixel(out + x, blend_packed(load_pixel(out + x), load_pixel(row + x), lanes));
     }
 #else
     for (std::size_t x = 0; x < count; ++x) blend(out[x], row[x], weight, divisor);
@@ -130,6 +151,8 @@ struct XColumn {
     int start_blended;   // f_j is not 0
     double weight;       // f_j
     double divisor;      // f_j + 1
+    double run_reciprocal;  // 1 / run
+    int run_shift;          // log2(run) when run is a power of two, else -1
     double next_weight;  // f_(j+1)
     double next_divisor;
 };
@@ -143,6 +166,9 @@ MallocPtr<XColumn> make_x_columns(const SpanTable& span, int sw, int tw) {
         column.run = span.positions[j + 1] - span.positions[j];
         column.weight = span.fractions[j];
         column.divisor = span.fractions[j] + 1;
+        column.run_reciprocal = column.run > 0 ? 1.0 / column.run : 0;
+        column.run_shift = column.run > 0 && std::has_single_bit(unsigned(column.run))
+                               ? std::countr_zero(unsigned(column.run)) : -1;
         column.start_blended = span.fractions[j] != 0;
         column.next_weight = span.fractions[j + 1];
         column.next_divisor = span.fractions[j + 1] + 1;
@@ -195,20 +221,23 @@ void shrink_x_row(const XColumn* columns, int tw, const RGBQUAD* source, RGBQUAD
                 sums = _mm_add_epi32(sums, _mm_unpackhi_epi16(pairs, zero));
             }
             for (; k < column.run; ++k) sums = _mm_add_epi32(sums, widen_pixel(load_pixel(run + k)));
-            // sum / count: the double quotient of sums below 2^31 never
-            // rounds up to the next integer, so it truncates like the
-            // integer division.
-            const __m128d count = _mm_set1_pd(double(column.run));
-            const Lanes totals = to_lanes(sums);
-            d.blue_green = truncated(_mm_div_pd(totals.blue_green, count));
-            d.red_fourth = truncated(_mm_div_pd(totals.red_fourth, count));
+            if (column.run_shift >= 0) {
+                d = to_lanes(_mm_srl_epi32(sums, _mm_cvtsi32_si128(column.run_shift)));
+            } else {
+                const __m128d count = _mm_set1_pd(double(column.run));
+                const __m128d reciprocal = _mm_set1_pd(column.run_reciprocal);
+                const Lanes totals = to_lanes(sums);
+                d.blue_green = whole_quotient(totals.blue_green, count, reciprocal);
+                d.red_fourth = whole_quotient(totals.red_fourth, count, reciprocal);
+            }
         }
         if (column.start_blended) {
-            blend_lanes(d, load_pixel(source + column.start), _mm_set1_pd(column.weight), _mm_set1_pd(column.divisor));
+            blend_lanes(d, load_pixel(source + column.start),
+                        lane_weight(column.weight, column.divisor));
         }
         if (column.next >= 0) {
-            blend_lanes(d, load_pixel(source + column.next), _mm_set1_pd(column.next_weight),
-                        _mm_set1_pd(column.next_divisor));
+            blend_lanes(d, load_pixel(source + column.next),
+                        lane_weight(column.next_weight, column.next_divisor));
         }
         store_pixel(target + j, from_lanes(d) & kColourBytes);
     }
@@ -223,8 +252,8 @@ void enlarge_x_row(const XColumn* columns, int tw, const RGBQUAD* source, RGBQUA
 #ifdef KORVANE_RESAMPLER_SSE2
         std::uint32_t d = load_pixel(source + column.start);
         if (column.next >= 0) {
-            d = blend_packed(d, load_pixel(source + column.next), _mm_set1_pd(column.next_weight),
-                             _mm_set1_pd(column.next_divisor));
+            d = blend_packed(d, load_pixel(source + column.next),
+                             lane_weight(column.next_weight, column.next_divisor));
         }
         store_pixel(target + j, d);
 #else
@@ -299,6 +328,41 @@ struct YShrink {
     int next;            // the target row being gathered
 };
 
+template <typename Sum>
+void average_sums(const Sum* sums, Sum count, std::size_t width, RGBQUAD* out) {
+    for (std::size_t x = 0; x < width; ++x) {
+        out[x] = RGBQUAD{BYTE(sums[4 * x] / count), BYTE(sums[4 * x + 1] / count), BYTE(sums[4 * x + 2] / count), 0};
+    }
+}
+
+#ifdef KORVANE_RESAMPLER_SSE2
+// Sums of runs up to 2^23 rows, below 2^31, a pixel's four at a time.
+template <>
+void average_sums<std::uint32_t>(const std::uint32_t* sums, std::uint32_t count, std::size_t width, RGBQUAD* out) {
+    std::size_t x = 0;
+    if (std::has_single_bit(count)) {
+        // Runs of 1, 2, 4 ... rows: a shift, four pixels at a time.
+        const __m128i shift = _mm_cvtsi32_si128(std::countr_zero(count));
+        const __m128i colour = _mm_set1_epi32(int(kColourBytes));
+        for (; x + 4 <= width; x += 4) {
+            const __m128i* four = reinterpret_cast<const __m128i*>(sums + 4 * x);
+            const __m128i low = _mm_packs_epi32(_mm_srl_epi32(_mm_loadu_si128(four), shift),
+                                                _mm_srl_epi32(_mm_loadu_si128(four + 1), shift));
+            const __m128i high = _mm_packs_epi32(_mm_srl_epi32(_mm_loadu_si128(four + 2), shift),
+                                                 _mm_srl_epi32(_mm_loadu_si128(four + 3), shift));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_and_si128(_mm_packus_epi16(low, high), colour));
+        }
+    }
+    const __m128d counts = _mm_set1_pd(double(count)), reciprocal = _mm_set1_pd(1.0 / count);
+    for (; x < width; ++x) {
+        Lanes d = to_lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + 4 * x)));
+        d.blue_green = whole_quotient(d.blue_green, counts, reciprocal);
+        d.red_fourth = whole_quotient(d.red_fourth, counts, reciprocal);
+        store_pixel(out + x, from_lanes(d) & kColourBytes);
+    }
+}
+#endif
+
 // Finishes target row `next`; row is row y, where its run ends (null past the last row).
 template <typename Sum>
 void finish_target_row(YShrink<Sum>& shrink, const RGBQUAD* row, int y) {
@@ -308,11 +372,7 @@ void finish_target_row(YShrink<Sum>& shrink, const RGBQUAD* row, int y) {
     const std::size_t width = shrink.width;
     RGBQUAD* out = shrink.target + std::size_t(i) * width;
     if (last > first) {
-        const Sum count = Sum(last - first);
-        const Sum* sums = shrink.sums;
-        for (std::size_t x = 0; x < width; ++x) {
-            out[x] = RGBQUAD{BYTE(sums[4 * x] / count), BYTE(sums[4 * x + 1] / count), BYTE(sums[4 * x + 2] / count), 0};
-        }
+        average_sums(shrink.sums, Sum(last - first), width, out);
     } else {
         std::memset(out, 0, width * sizeof *out);
     }
@@ -485,7 +545,11 @@ RGBQUAD span_average(const RGBQUAD* pixels, int nx, int ny, int x0, int y0, int 
 
 void blend_pixel(RGBQUAD* d, const RGBQUAD* p, double w) {
     if (!p) return;
+#ifdef KORVANE_RESAMPLER_SSE2
+    store_pixel(d, blend_packed(load_pixel(d), load_pixel(p), lane_weight(w, w + 1)));
+#else
     blend(*d, *p, w, w + 1);
+#endif
 }
 
 int shrink_x(const RGBQUAD* source, int sw, int height, RGBQUAD* target, int tw) {

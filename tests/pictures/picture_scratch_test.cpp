@@ -136,6 +136,9 @@ TEST(PictureScratch, ThumbnailsThroughUsedMemoryAreThoseOfFreshBlocks) {
     const PictureCase cases[] = {
         // JPEG: reduced with a partial last column and row, gray, CMYK, progressive.
         {"colour.jpg", jpeg_picture(1603, 1201, JCS_RGB)},
+        // Sides the factor divides: decoded straight into the block's rows.
+        {"whole_blocks.jpg", jpeg_picture(1600, 1200, JCS_RGB)},
+        {"gray_whole_blocks.jpg", jpeg_picture(640, 480, JCS_GRAYSCALE)},
         {"gray.jpg", jpeg_picture(333, 222, JCS_GRAYSCALE)},
         {"cmyk.jpg", jpeg_picture(203, 101, JCS_CMYK)},
         {"progressive.jpg", jpeg_picture(401, 299, JCS_RGB, true)},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -152,6 +153,41 @@ TEST(BlendPixel, PullsTowardThePixelAndTruncates) {
     EXPECT_EQ(kept.rgbReserved, 4);
 }
 
+// The blend is made with the reciprocal of its divisor where that truncates
+// alike; every pair of values under every weight the span tables of small
+// ratios give (among them thirds and halves, whose quotients are often whole
+// numbers) must come out as the plain division does.
+TEST(BlendPixel, EveryPairOfValuesAsThePlainDivisionGivesIt) {
+    std::vector<double> weights = {0.5, 1.0 / 3, 2.0 / 3, 0.25, 0.75, 1e-9, 1 - 1e-9};
+    for (int n = 2; n <= 12; ++n) {
+        for (int m = 1; m <= 12; ++m) {
+            SpanTable span{};
+            ASSERT_TRUE(make_span_table(n, m, &span));
+            for (int i = 0; i <= m; ++i) {
+                if (span.fractions[i] != 0) weights.push_back(span.fractions[i]);
+            }
+            free_span_table(&span);
+        }
+    }
+    std::sort(weights.begin(), weights.end());
+    weights.erase(std::unique(weights.begin(), weights.end()), weights.end());
+    auto plain = [](int p, int d, double w) { return BYTE(int((w * p + d) / (w + 1))); };
+    int differing = 0;
+    for (double w : weights) {
+        for (int p = 0; p < 256; ++p) {
+            for (int d = 0; d < 256; ++d) {
+                // Blue takes the pair, green the pair turned round, red equal values.
+                RGBQUAD pixel{BYTE(d), BYTE(p), BYTE(d), 9};
+                const RGBQUAD toward{BYTE(p), BYTE(d), BYTE(d), 200};
+                blend_pixel(&pixel, &toward, w);
+                differing += pixel.rgbBlue != plain(p, d, w) || pixel.rgbGreen != plain(d, p, w) ||
+                             pixel.rgbRed != plain(d, d, w) || pixel.rgbReserved != 9;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << weights.size() << " weights";
+}
+
 TEST(PixelAt, NullOutsideTheBitmap) {
     RGBQUAD pixels[6] = {};
     EXPECT_EQ(pixel_at(pixels, 0, 0, 3, 2), &pixels[0]);
@@ -254,6 +290,23 @@ TEST(Passes, MatchThePlainRulesBitForBit) {
         Bitmap column_source = random_bitmap(random, other, source_length);
         Pass along_y = shrinking ? Pass::shrink_y : Pass::enlarge_y;
         expect_same_pixels(run_pass(along_y, column_source, target_length), reference_pass(along_y, column_source, target_length), "y " + what);
+    }
+    // Pictures of few values (flat areas, black and white): equal
+    // neighbours and sums that divide evenly, where the quotients are whole.
+    std::uniform_int_distribution<int> pick(0, 4);
+    const BYTE few[] = {0, 1, 128, 254, 255};
+    for (int round = 0; round < 200; ++round) {
+        int source_length = length(random), target_length = length(random);
+        if (source_length == target_length) continue;
+        Bitmap source = random_bitmap(random, source_length, 3);
+        for (RGBQUAD& pixel : source.pixels) pixel = RGBQUAD{few[pick(random)], few[pick(random)], few[pick(random)], 0};
+        for (Pass pass : {Pass::shrink_x, Pass::enlarge_x}) {
+            if ((pass == Pass::shrink_x) != (source_length > target_length)) continue;
+            expect_same_pixels(run_pass(pass, source, target_length), reference_pass(pass, source, target_length), "few values x");
+        }
+        Bitmap column = transposed(source);
+        Pass along_y = source_length > target_length ? Pass::shrink_y : Pass::enlarge_y;
+        expect_same_pixels(run_pass(along_y, column, target_length), reference_pass(along_y, column, target_length), "few values y");
     }
     // Ratios whose products land just short of whole numbers, and long runs.
     for (auto [n, m] : {std::pair{15, 11}, {49, 3}, {1000, 999}, {999, 1000}, {3000, 96}, {7, 1}, {1, 9}}) {
