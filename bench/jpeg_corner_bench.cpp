@@ -1,8 +1,13 @@
 // What the JPEG reader's full-size block costs: the reduced picture is written
 // into the top-left corner of a zero-filled block of the picture's full size,
 // so each decoded row lands on a page of its own that is touched for the
-// first time. This program times, per picture size:
-//   read      read_jpeg with a 128 x 128 box, as the loader calls it
+// first time. The loader no longer pays this: it reads into memory it keeps
+// from picture to picture, holding only the decoded part. This program
+// times, per picture size:
+//   read      read_jpeg with a 128 x 128 box: the full-size block its
+//             callers outside the loader receive
+//   loader    the loader's read of the same file into kept memory, and the
+//             page faults that read takes (after the first picture)
 //   floor     libjpeg's 1/8 decode of the same file into one row buffer
 //   block     a full-size zero-filled GlobalAlloc block, the corner written,
 //             the block freed (the host's heap may hand back memory it has
@@ -28,6 +33,7 @@
 #include <sys/resource.h>
 
 #include "pictures/jpeg_reader.h"
+#include "pictures/picture_scratch.h"
 
 #include "jpeg_floor_decode.h"
 
@@ -97,8 +103,8 @@ double median(std::vector<double> values) {
 }
 
 struct Figures {
-    std::vector<double> read, floor, block, alloc, pages, reused;
-    std::vector<double> faults;
+    std::vector<double> read, loader, floor, block, alloc, pages, reused;
+    std::vector<double> faults, loader_faults;
 };
 
 }  // namespace
@@ -106,6 +112,7 @@ struct Figures {
 int main(int argc, char** argv) {
     constexpr int rounds = 5;
     std::map<std::pair<int, int>, Figures> by_size;
+    PictureScratch scratch{};
     for (int i = 1; i < argc; ++i) {
         int width = 0, height = 0, out_width = 0, out_height = 0;
         if (!decode_floor(argv[i], false, &width, &height, &out_width, &out_height)) continue;
@@ -123,6 +130,15 @@ int main(int argc, char** argv) {
             GlobalFree(block);
             figures.read.push_back(ms_since(start));
 
+            long faults = minor_faults();
+            start = Clock::now();
+            file = std::fopen(argv[i], "rb");
+            ScratchPicture picture{};
+            read_jpeg_to_scratch(file, 128, 128, &scratch, &picture);
+            std::fclose(file);
+            figures.loader.push_back(ms_since(start));
+            if (round > 0) figures.loader_faults.push_back(double(minor_faults() - faults));
+
             start = Clock::now();
             decode_floor(argv[i], true, &width, &height, &out_width, &out_height);
             figures.floor.push_back(ms_since(start));
@@ -133,7 +149,7 @@ int main(int argc, char** argv) {
             GlobalFree(block);
             figures.block.push_back(ms_since(start));
 
-            long faults = minor_faults();
+            faults = minor_faults();
             start = Clock::now();
             void* mapped = mmap(nullptr, block_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             write_corner(static_cast<BYTE*>(mapped) + 40, width, height, out_width, out_height);
@@ -154,15 +170,17 @@ int main(int argc, char** argv) {
         }
         GlobalFree(kept);
     }
+    picture_scratch_free(&scratch);
     std::printf("JPEG block cost per picture (medians, ms; 128 x 128 box, decoded at 1/8):\n");
-    std::printf("%-11s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "picture", "read", "floor", "read/fl", "block",
-                "alloc", "pages", "faults", "us/fault", "reused");
+    std::printf("%-11s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "picture", "read", "loader", "floor",
+                "read/fl", "ldr/fl", "ldr flt", "block", "alloc", "pages", "faults", "us/fault", "reused");
     for (const auto& [size, f] : by_size) {
         double pages = median(f.pages), reused = median(f.reused), faults = median(f.faults);
         double first_touch = pages - reused / 2;  // reused counts the write and the clear
-        std::printf("%5dx%-5d %8.2f %8.2f %8.3f %8.2f %8.2f %8.2f %8.0f %8.2f %8.2f\n", size.first, size.second,
-                    median(f.read), median(f.floor), median(f.read) / median(f.floor), median(f.block),
-                    median(f.alloc), pages, faults, faults > 0 ? 1000 * first_touch / faults : 0.0, reused);
+        std::printf("%5dx%-5d %8.2f %8.2f %8.2f %8.3f %8.3f %8.0f %8.2f %8.2f %8.2f %8.0f %8.2f %8.2f\n", size.first,
+                    size.second, median(f.read), median(f.loader), median(f.floor), median(f.read) / median(f.floor),
+                    median(f.loader) / median(f.floor), median(f.loader_faults), median(f.block), median(f.alloc), pages,
+                    faults, faults > 0 ? 1000 * first_touch / faults : 0.0, reused);
     }
     return 0;
 }
