@@ -100,10 +100,11 @@ int korvane_folder(char* folder) {
     return 1;
 }
 
-// A value of two characters or more that is neither a UNC path nor starts
-// with a drive lies in Korvane's own folder.
+// A value of two characters or more that starts with neither a backslash (a
+// UNC path, or the root of the current drive) nor a drive lies in Korvane's
+// own folder.
 int is_relative_value(const char* value) {
-    return value[0] && value[1] && !(value[0] == '\\' && value[1] == '\\') && value[1] != ':';
+    return value[0] && value[1] && value[0] != '\\' && value[1] != ':';
 }
 
 // The folder to search, absolute and ending in a backslash. A plug-in is

@@ -221,6 +221,8 @@ TEST_F(SusieHost, FolderValuesAndWhereTheDllComesFrom) {
         {dir.path(), dir.file("kvpic.spi"), dir.file("kvpic.spi")},
         {dir.path() + "\\", dir.file("kvpic.spi"), dir.file("kvpic.spi")},
         {"", "kvpic.spi", dir.file("kvpic.spi")},  // the current directory
+        // From the root of the current drive, not from Korvane's folder.
+        {dir.path().substr(2), dir.path().substr(2) + "\\kvpic.spi", dir.file("kvpic.spi")},
     };
     const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
     for (const Case& c : cases) {
