@@ -30,6 +30,7 @@ struct ThumbWorkerState {
     int box_height;
     PluginList* plugins;
     void (*repaint_item)(HWND view, int index);
+    void (*dimensions_known)(HWND view, const FolderItem* item);
 };
 
 ThumbWorkerState worker{};
@@ -108,6 +109,7 @@ void thumbs_store(ThumbWorkerState& w, FolderItem* item, int position, const Thu
         item->thumbnail_box_height = w.box_height;
     }
     if (w.repaint_item) w.repaint_item(w.view_window, position);
+    if (w.dimensions_known) w.dimensions_known(w.view_window, item);
 }
 
 bool passed_over(const FolderItem* item, const ThumbWorkerState& w) {
@@ -174,6 +176,7 @@ DWORD WINAPI thumbs_thread(void* parameter) {
                 item->pict_width = result.width;
                 item->pict_height = result.height;
             }
+            if (w.dimensions_known) w.dimensions_known(w.view_window, item);
             w.gave_up = 1;
             continue;
         }
@@ -244,6 +247,7 @@ int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     worker.box_height = source.box_height;
     worker.plugins = source.plugins;
     worker.repaint_item = source.repaint_item;
+    worker.dimensions_known = source.dimensions_known;
     HANDLE thread = CreateThread(nullptr, 0, thumbs_thread, &worker, CREATE_SUSPENDED, nullptr);
     if (!thread) return 0;
     worker.thread = thread;

@@ -24,6 +24,9 @@ struct ThumbRunSource {
     int box_height;
     PluginList* plugins;  // asked for pictures no built-in reader takes; null: none
     void (*repaint_item)(HWND view, int index);  // paints one cell, from the worker's thread
+    // The item's picture size has been stored; from the worker's thread, and
+    // must not wait for the GUI thread.
+    void (*dimensions_known)(HWND view, const FolderItem* item);
 };
 
 // Sets the stop flag and waits for a running worker (also one that ended

@@ -106,6 +106,14 @@ LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpa
     case UM_FOLDERCHANGED:
         OnFolderChanged(view);
         return 0;
+    case UM_DIMENSIONSKNOWN: {
+        // The status line of the current item gains the picture's size.
+        ViewState* state = view_state_of(view);
+        if (state && state->currentItem && reinterpret_cast<const FolderItem*>(lparam) == state->currentItem) {
+            ShowItemStatus(view);
+        }
+        return 0;
+    }
     case UM_DROPTARGET:
         OnDropTargetEvent(view, int(wparam), reinterpret_cast<DropEvent*>(lparam));
         return 0;
@@ -149,6 +157,9 @@ ThumbRunSource ThumbSourceOf(HWND view) {
     // that owns them wherever that matters (Wine shows another thread's
     // drawing only at the owner's next flush).
     source.repaint_item = InvalidateItem;
+    source.dimensions_known = [](HWND view, const FolderItem* item) {
+        PostMessageA(view, UM_DIMENSIONSKNOWN, 0, reinterpret_cast<LPARAM>(item));
+    };
     return source;
 }
 

@@ -28,6 +28,9 @@ enum ViewMessage : UINT {
     UM_DROPTEXT = WM_APP + 103,
     UM_DROPFILES = WM_APP + 104,
     UM_FOLDERCHANGED = WM_APP + 200,
+    // Posted by the thumbnail worker: lParam is an item whose picture size
+    // it has stored (perhaps freed since: only compared, never read).
+    UM_DIMENSIONSKNOWN = WM_APP + 201,
     // Sent by the view to its parent, which owns the frame's windows:
     // lParam is the status text to show,
     UM_STATUSTEXT = WM_APP + 300,

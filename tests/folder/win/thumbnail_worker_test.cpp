@@ -69,7 +69,7 @@ protected:
     }
 
     ThumbRunSource source(int box = 32, const char* path = nullptr) {
-        return ThumbRunSource{items, path ? path : folder.path().c_str(), box, box, nullptr, record_repaint};
+        return ThumbRunSource{items, path ? path : folder.path().c_str(), box, box, nullptr, record_repaint, nullptr};
     }
 
     // Waits for the run to end by itself.

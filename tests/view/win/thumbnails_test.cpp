@@ -88,6 +88,25 @@ TEST_F(ThumbnailsTest, PicturesGetThumbnailsFittedToTheBoxAndOthersKeepTheirIcon
     EXPECT_NE(status_text().find("100x50"), std::string::npos) << status_text();
 }
 
+TEST_F(ThumbnailsTest, TheCurrentItemsStatusGainsThePictureSizeWhenItIsRead) {
+    write("a.bmp", solid_bmp(100, 50, 200, 100, 50));
+    start_watching(0);
+    ASSERT_TRUE(pump_until([] { return !thumbs_running(); }));
+    FolderItem* item = find("a.bmp");
+    ASSERT_NE(item, nullptr);
+    // As before its picture was read: no size known, no thumbnail.
+    thumbs_stop();
+    DeleteObject(item->thumbnail);
+    item->thumbnail = nullptr;
+    item->pict_width = item->pict_height = 0;
+    item->thumbnail_box_width = item->thumbnail_box_height = 0;
+    SetCurrentItem(view, item);
+    ShowItemStatus(view);
+    ASSERT_EQ(status_text().find("100x50"), std::string::npos) << status_text();
+    thumbs_start_all(view, ThumbSourceOf(view));
+    EXPECT_TRUE(pump_until([&] { return status_text().find("100x50") != std::string::npos; })) << status_text();
+}
+
 TEST_F(ThumbnailsTest, FilesCreatedOutsideAppearAtTheEndAndDeletedOnesGo) {
     make_files(3);
     start_watching();
