@@ -4,46 +4,22 @@
 # the listing; Delete and Enter send the current file to the recycle bin.
 #   file_commands_e2e.sh KORVANE_EXE BUILD_ROOT
 set -euo pipefail
-exe=$1
-export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$2" && pwd)}
-source "$(dirname "$0")/../../scripts/env.sh"
-korvane_e2e_environment
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "${KORVANE_PRIVATE_XVFB:-}" ] && kill "$KORVANE_PRIVATE_XVFB" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "file commands e2e: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/e2e_common.sh"
+e2e_begin "file commands e2e" "$1" "$2"
 # Relies on Wine's recycle bin being the XDG trash (the set-up creates it).
 trash=${XDG_DATA_HOME:-$HOME/.local/share}/Trash/files
 mkdir -p "$trash"
 marker="korvane-e2e-$$-b.dat"
 
-mkdir -p "$work/app" "$work/pics"
-cp "$exe" "$work/app/Korvane.exe"
+mkdir -p "$work/pics"
+e2e_install_korvane "$work/app"
 head -c 1000 /dev/zero > "$work/pics/a.dat"
 head -c 2000 /dev/zero > "$work/pics/$marker"
-folder="Z:$(echo "$work/pics" | tr / '\\')"
+folder=$(e2e_winpath "$work/pics")
 printf '[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
     "$folder" > "$work/app/Korvane.ini"
 
-"$WINELOADER" "$work/app/Korvane.exe" >/dev/null 2>&1 </dev/null &
-pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^pics$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "Korvane exited before its window appeared"
-    sleep 0.2
-done
-[ -n "$window" ] || fail "no window titled pics"
+e2e_start_korvane "$work/app" pics
 sleep 1
 
 # The first item, a.dat, is current: F2, replace the name, Enter.
@@ -73,11 +49,5 @@ done
 rm -f "$trash/$marker" "${trash%/files}/info/$marker.trashinfo"
 [ -f "$work/pics/renamed.dat" ] || fail "Delete took the wrong file"
 
-xdotool windowfocus --sync "$window" key alt+F4
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-kill -0 "$pid" 2>/dev/null && fail "Korvane did not exit after Alt+F4"
-pid=
+e2e_close_korvane
 echo "file commands e2e: passed"

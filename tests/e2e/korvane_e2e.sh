@@ -3,43 +3,19 @@
 # current cell is drawn on a screenshot, closes the window and checks the
 # Korvane.ini it wrote.   korvane_e2e.sh KORVANE_EXE BUILD_ROOT
 set -euo pipefail
-exe=$1
-export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$2" && pwd)}
-source "$(dirname "$0")/../../scripts/env.sh"
-korvane_e2e_environment
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "${KORVANE_PRIVATE_XVFB:-}" ] && kill "$KORVANE_PRIVATE_XVFB" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "e2e: $*" >&2
-    exit 1
-}
+source "$(dirname "$0")/e2e_common.sh"
+e2e_begin e2e "$1" "$2"
 
 # The program beside its own INI, and a folder of twelve files.
-mkdir -p "$work/app" "$work/pics"
-cp "$exe" "$work/app/Korvane.exe"
+mkdir -p "$work/pics"
+e2e_install_korvane "$work/app"
 for i in $(seq 10 21); do head -c $((i * 1000)) /dev/zero > "$work/pics/p$i.dat"; done
-folder="Z:$(echo "$work/pics" | tr / '\\')"
+folder=$(e2e_winpath "$work/pics")
 # A focus colour (red 17, green 171, blue 51) that nothing else on the screen has.
 printf '[color]\r\nForcusColor=3386129\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=0\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
     "$folder" > "$work/app/Korvane.ini"
 
-"$WINELOADER" "$work/app/Korvane.exe" >/dev/null 2>&1 </dev/null &
-pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^pics$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "Korvane exited before its window appeared"
-    sleep 0.2
-done
-[ -n "$window" ] || fail "no window titled pics"
+e2e_start_korvane "$work/app" pics
 sleep 1
 
 # Bounding box "W H X Y" of the focus colour's pixels on the screen: the
@@ -93,7 +69,7 @@ xdotool mousemove --sync 1270 1010
 # Shift+J, a typed folder and Enter: the title and the grid show it.
 mkdir -p "$work/other"
 for i in 1 2 3; do head -c 100 /dev/zero > "$work/other/o$i.dat"; done
-other="Z:$(echo "$work/other" | tr / '\\')"
+other=$(e2e_winpath "$work/other")
 xdotool windowfocus --sync "$window" key shift+j
 sleep 1
 xdotool type --delay 20 "$other"
@@ -110,16 +86,8 @@ read -r w h x y < <(focus_box)
 [ "$w $h $x $y" = "90 135 $x0 $y0" ] || fail "the typed folder's first cell is ${w}x${h} at $x,$y"
 folder=$other
 
-xdotool windowfocus --sync "$window" key alt+F4
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-kill -0 "$pid" 2>/dev/null && fail "Korvane did not exit after Alt+F4"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "exit code $status"
+e2e_close_korvane
+[ "$e2e_status" = 0 ] || fail "exit code $e2e_status"
 
 ini=$(tr -d '\r' < "$work/app/Korvane.ini")
 grep -qx 'IconSizeX=80' <<<"$ini" || fail "IconSizeX=80 not written"

@@ -4,46 +4,24 @@
 # pressed there moves the view's current cell, Esc closes the window.
 #   picture_window_e2e.sh KORVANE_EXE BUILD_ROOT
 set -euo pipefail
-exe=$1
-export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$2" && pwd)}
-source "$(dirname "$0")/../../scripts/env.sh"
-korvane_e2e_environment
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "${KORVANE_PRIVATE_XVFB:-}" ] && kill "$KORVANE_PRIVATE_XVFB" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "picture window e2e: $*" >&2
+source "$(dirname "$0")/e2e_common.sh"
+e2e_begin "picture window e2e" "$1" "$2"
+e2e_on_fail() {
     [ -f "$work/shot.png" ] && cp "$work/shot.png" "$KORVANE_BUILD/e2e-picture-window-failed.png"
-    exit 1
 }
 
 # Seven files, the picture eighth, then enough files for a second row: the
 # picture's cell lies right of where the picture window opens.
-mkdir -p "$work/app" "$work/pics"
-cp "$exe" "$work/app/Korvane.exe"
+mkdir -p "$work/pics"
+e2e_install_korvane "$work/app"
 for i in $(seq 10 16); do head -c 1000 /dev/zero > "$work/pics/p$i.dat"; done
 for i in $(seq 10 40); do head -c 1000 /dev/zero > "$work/pics/r$i.dat"; done
 convert -size 200x100 xc:'rgb(201,13,77)' -type TrueColor "BMP3:$work/pics/q.bmp"
-folder="Z:$(echo "$work/pics" | tr / '\\')"
+folder=$(e2e_winpath "$work/pics")
 printf '[color]\r\nForcusColor=3386129\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=0\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
     "$folder" > "$work/app/Korvane.ini"
 
-"$WINELOADER" "$work/app/Korvane.exe" >/dev/null 2>&1 </dev/null &
-pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^pics$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "Korvane exited before its window appeared"
-    sleep 0.2
-done
-[ -n "$window" ] || fail "no window titled pics"
+e2e_start_korvane "$work/app" pics
 sleep 1
 
 shot() { import -display "$DISPLAY" -window root "$work/shot.png"; }
@@ -87,15 +65,7 @@ xdotool windowfocus --sync "$picture" key Escape
 sleep 1
 xdotool search --onlyvisible --name 'q\.bmp$' >/dev/null 2>&1 && fail "Esc did not close the picture window"
 
-xdotool windowfocus --sync "$window" key alt+F4
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-kill -0 "$pid" 2>/dev/null && fail "Korvane did not exit after Alt+F4"
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" = 0 ] || fail "exit code $status"
+e2e_close_korvane
+[ "$e2e_status" = 0 ] || fail "exit code $e2e_status"
 cp "$work/shot.png" "$KORVANE_BUILD/e2e-picture-window.png"
 echo "picture window e2e: passed"

@@ -4,35 +4,19 @@
 # makes, and that a picture copied in or deleted from outside shows up or
 # goes by itself.   thumbnails_e2e.sh KORVANE_EXE THUMBNAIL_EXE BUILD_ROOT
 set -euo pipefail
-exe=$1
+source "$(dirname "$0")/e2e_common.sh"
+e2e_begin "thumbnails e2e" "$1" "$3"
 tool=$2
-export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$3" && pwd)}
-source "$(dirname "$0")/../../scripts/env.sh"
-korvane_e2e_environment
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "${KORVANE_PRIVATE_XVFB:-}" ] && kill "$KORVANE_PRIVATE_XVFB" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "thumbnails e2e: $*" >&2
-    exit 1
-}
-winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
-
-mkdir -p "$work/app" "$work/pics" "$work/spare" "$work/expected"
-cp "$exe" "$work/app/Korvane.exe"
+mkdir -p "$work/pics" "$work/spare" "$work/expected"
+e2e_install_korvane "$work/app"
 # Pictures whose every thumbnail pixel differs from its neighbours' cells.
 convert -size 300x200 gradient:'#ff2000-#2040ff' -type TrueColor "BMP3:$work/pics/a.bmp"
 convert -size 400x250 gradient:'#10c010-#f0f020' -quality 90 "$work/pics/b.jpg"
 convert -size 150x300 gradient:'#800080-#00ffff' "$work/pics/c.png"
 convert -size 500x500 radial-gradient:'#ffffff-#ff0000' "$work/spare/d.png"
 for picture in "$work"/pics/* "$work"/spare/*; do
-    "$WINELOADER" "$tool" --box 96x96 -o "$(winpath "$work/expected")" "$(winpath "$picture")" >/dev/null 2>&1 ||
+    "$WINELOADER" "$tool" --box 96x96 -o "$(e2e_winpath "$work/expected")" "$(e2e_winpath "$picture")" >/dev/null 2>&1 ||
         fail "korvane-thumbnail refused $picture"
 done
 
@@ -40,18 +24,9 @@ done
 # (5, 20) in the cell. A focus colour nothing else on the screen has marks
 # the first cell.
 printf '[color]\r\nForcusColor=3386129\r\n[size]\r\nIconSizeX=96\r\nIconSizeY=96\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
-    "$(winpath "$work/pics")" > "$work/app/Korvane.ini"
+    "$(e2e_winpath "$work/pics")" > "$work/app/Korvane.ini"
 
-"$WINELOADER" "$work/app/Korvane.exe" >/dev/null 2>&1 </dev/null &
-pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^pics$' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "Korvane exited before its window appeared"
-    sleep 0.2
-done
-[ -n "$window" ] || fail "no window titled pics"
+e2e_start_korvane "$work/app" pics
 sleep 2
 
 shot() { import -display "$DISPLAY" -window root "$work/shot.png"; }
@@ -94,11 +69,5 @@ shot
 check_cell 1 b.jpg
 check_cell 3 d.png
 
-xdotool windowfocus --sync "$window" key alt+F4
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-done
-kill -0 "$pid" 2>/dev/null && fail "Korvane did not exit after Alt+F4"
-pid=
+e2e_close_korvane
 echo "thumbnails e2e: passed"

@@ -5,24 +5,10 @@
 # menu, whose first entry moves it there; Ctrl+C / Ctrl+V copies and
 # Ctrl+X / Ctrl+V moves.   transfer_e2e.sh KORVANE_EXE BUILD_ROOT
 set -euo pipefail
-exe=$1
-export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$2" && pwd)}
-source "$(dirname "$0")/../../scripts/env.sh"
-korvane_e2e_environment
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    local p
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    [ -n "${KORVANE_PRIVATE_XVFB:-}" ] && kill "$KORVANE_PRIVATE_XVFB" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-    echo "transfer e2e: $*" >&2
+source "$(dirname "$0")/e2e_common.sh"
+e2e_begin "transfer e2e" "$1" "$2"
+e2e_on_fail() {
     import -display "$DISPLAY" -window root "$KORVANE_BUILD/transfer-e2e-failure.png" 2>/dev/null || true
-    exit 1
 }
 
 mkdir -p "$work/left" "$work/right/sub"
@@ -31,20 +17,13 @@ for name in a b c x; do head -c 1000 /dev/zero > "$work/left/$name.dat"; done
 # One program per side, beside its own INI; each marks its current cell
 # with a colour nothing else on the screen has.
 start() { # side x colour
-    mkdir -p "$work/app-$1"
-    cp "$exe" "$work/app-$1/Korvane.exe"
-    local folder="Z:$(echo "$work/$1" | tr / '\\')"
+    e2e_install_korvane "$work/app-$1"
+    local folder
+    folder=$(e2e_winpath "$work/$1")
     printf '[color]\r\nForcusColor=%s\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=%s\r\nWindowPosY=0\r\nWindowWidth=500\r\nWindowHeight=400\r\n' \
         "$3" "$folder" "$2" > "$work/app-$1/Korvane.ini"
-    "$WINELOADER" "$work/app-$1/Korvane.exe" >/dev/null 2>&1 </dev/null &
-    pids+=($!)
-    local window=
-    for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$window" ] && break
-        sleep 0.2
-    done
-    [ -n "$window" ] || fail "no window titled $1"
+    local pid window
+    e2e_start_korvane "$work/app-$1" "$1"
     eval "${1}_window=$window"
 }
 start left 0 3386129    # rgb(17,171,51)
