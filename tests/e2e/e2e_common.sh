@@ -54,6 +54,18 @@ e2e_start_korvane() { # app-dir title
     [ -n "$window" ] || fail "no window titled $2"
 }
 
+# Prints the first visible window whose title matches pattern, waiting up to
+# 10 s; prints nothing when none comes.
+e2e_wait_window() { # pattern
+    local found=
+    for _ in $(seq 50); do
+        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        [ -n "$found" ] && break
+        sleep 0.2
+    done
+    echo "$found"
+}
+
 # Alt+F4 to the window of the last start, then up to 10 s for the process to
 # end; sets e2e_status to its exit code.
 e2e_close_korvane() {

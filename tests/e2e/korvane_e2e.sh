@@ -74,12 +74,7 @@ xdotool windowfocus --sync "$window" key shift+j
 sleep 1
 xdotool type --delay 20 "$other"
 xdotool key Return
-shown=
-for _ in $(seq 50); do
-    shown=$(xdotool search --onlyvisible --name '^other$' 2>/dev/null | head -n 1 || true)
-    [ -n "$shown" ] && break
-    sleep 0.2
-done
+shown=$(e2e_wait_window '^other$')
 [ -n "$shown" ] || fail "no window titled other after typing $other"
 sleep 1
 read -r w h x y < <(focus_box)

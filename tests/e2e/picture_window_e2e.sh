@@ -35,12 +35,7 @@ colour='rgb(201,13,77)'
 
 # Type-to-find makes the picture current; Shift+Enter shows it.
 xdotool windowfocus --sync "$window" key q shift+Return
-picture=
-for _ in $(seq 50); do
-    picture=$(xdotool search --onlyvisible --name 'q\.bmp$' 2>/dev/null | head -n 1 || true)
-    [ -n "$picture" ] && break
-    sleep 0.2
-done
+picture=$(e2e_wait_window 'q\.bmp$')
 [ -n "$picture" ] || fail "no picture window titled with the path"
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$picture")"
