@@ -1,5 +1,6 @@
 #include <new>
 
+#include "transfer/com_object.h"
 #include "transfer/drag_drop.h"
 
 namespace {
@@ -12,17 +13,10 @@ FORMATETC* copy_formats(const FORMATETC* formats, int count) {
 
 class DataObject;
 
-class FormatEnumerator final : public IEnumFORMATETC {
+class FormatEnumerator final : public ComObject<FormatEnumerator, IEnumFORMATETC, IID_IEnumFORMATETC> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IEnumFORMATETC)) {
-            *object = static_cast<IEnumFORMATETC*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
+    ~FormatEnumerator() {
+        if (formats) GlobalFree(formats);
     }
     // The owner holds one reference for every reference to its enumerator.
     ULONG STDMETHODCALLTYPE AddRef() override;
@@ -51,7 +45,6 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Clone(IEnumFORMATETC** out) override;
 
-    ULONG refs = 0;
     IDataObject* owner = nullptr;
     ULONG index = 0;
     ULONG count = 0;
@@ -79,9 +72,7 @@ ULONG FormatEnumerator::Release() {
     ULONG left = --refs;
     before->Release();
     if (left) return left;
-    if (formats) GlobalFree(formats);
-    GlobalFree(this);
-    --drag_objects_alive;
+    destroy();
     return 0;
 }
 
@@ -101,26 +92,9 @@ HRESULT FormatEnumerator::Clone(IEnumFORMATETC** out) {
     return S_OK;
 }
 
-class DataObject final : public IDataObject {
+class DataObject final : public ComObject<DataObject, IDataObject, IID_IDataObject> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        if (--refs) return refs;
-        GlobalFree(formats);
-        GlobalFree(this);
-        --drag_objects_alive;
-        return 0;
-    }
+    ~DataObject() { GlobalFree(formats); }
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* asked, STGMEDIUM* medium) override {
         const FORMATETC* offered = find(asked);
         if (!offered) return DV_E_FORMATETC;
@@ -153,7 +127,6 @@ public:
     HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_NOCONNECTION; }
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
-    ULONG refs = 0;
     int count = 0;
     int allocated = 0;
     FORMATETC* formats = nullptr;

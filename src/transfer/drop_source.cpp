@@ -1,28 +1,12 @@
 #include <new>
 
+#include "transfer/com_object.h"
 #include "transfer/drag_drop.h"
 
 namespace {
 
-class DropSource final : public IDropSource {
+class DropSource final : public ComObject<DropSource, IDropSource, IID_IDropSource> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource)) {
-            *object = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        if (--refs) return refs;
-        GlobalFree(this);
-        --drag_objects_alive;
-        return 0;
-    }
     // Another button pressed during the drag cancels it, as Esc does.
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
         if (escape) return DRAGDROP_S_CANCEL;
@@ -33,7 +17,6 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
-    ULONG refs = 0;
     DWORD initialKeys = 0;
     DWORD dragButton = 0;
 };

@@ -1,31 +1,15 @@
 #include <new>
 
+#include "transfer/com_object.h"
 #include "transfer/drag_drop.h"
 
 int drag_objects_alive = 0;
 
 namespace {
 
-class DropTarget final : public IDropTarget {
+class DropTarget final : public ComObject<DropTarget, IDropTarget, IID_IDropTarget> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropTarget)) {
-            *object = static_cast<IDropTarget*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        if (--refs) return refs;
-        GlobalFree(formats);
-        GlobalFree(this);
-        --drag_objects_alive;
-        return 0;
-    }
+    ~DropTarget() { GlobalFree(formats); }
     HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override {
         return run(DROP_DRAGENTER, data, keys, &point, effect);
     }
@@ -37,7 +21,6 @@ public:
         return run(DROP_DROP, data, keys, &point, effect);
     }
 
-    ULONG refs = 0;
     HWND window = nullptr;
     UINT message = 0;
     UINT* formats = nullptr;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/clipboard_holder.h"
 #include "transfer/clipboard.h"
 #include "transfer/path_list.h"
 
@@ -46,40 +47,6 @@ std::vector<BYTE> wide_drop(const std::vector<std::wstring>& names) {
     block.insert(block.end(), {0, 0});
     return block;
 }
-
-// Another program's thread holding the clipboard open until it goes. It
-// opens it for a window of its own, as programs do (Wine lets any thread
-// share a clipboard opened with no window).
-class ClipboardHolder {
-public:
-    ClipboardHolder() {
-        opened_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 0, hold, this, 0, nullptr);
-        WaitForSingleObject(opened_, 5000);
-    }
-    ~ClipboardHolder() {
-        SetEvent(release_);
-        WaitForSingleObject(thread_, 5000);
-        CloseHandle(thread_);
-        CloseHandle(opened_);
-        CloseHandle(release_);
-    }
-    bool held = false;
-
-private:
-    static DWORD WINAPI hold(void* self) {
-        auto* holder = static_cast<ClipboardHolder*>(self);
-        HWND window = CreateWindowExA(0, "STATIC", "holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        holder->held = window && OpenClipboard(window);
-        SetEvent(holder->opened_);
-        WaitForSingleObject(holder->release_, 10000);
-        if (holder->held) CloseClipboard();
-        if (window) DestroyWindow(window);
-        return 0;
-    }
-    HANDLE opened_, release_, thread_;
-};
 
 TEST(Clipboard, CopyAndCutPutWideNamesAndTheirEffect) {
     // 日本.jpg in code page 932.

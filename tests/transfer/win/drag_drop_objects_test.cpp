@@ -248,6 +248,56 @@ TEST_F(DragDropObjects, EnumeratorWalksItsCopyAndKeepsItsDataObjectAlive) {
     EXPECT_EQ(clone->Release(), 0u);
 }
 
+// Each object answers IUnknown and its own interface with itself and a
+// reference more, and nothing else; its own count alone frees it.
+TEST_F(DragDropObjects, EveryObjectAnswersOnlyIUnknownAndItsOwnInterface) {
+    TestWindow window;
+    const UINT formats[] = {kFormatA};
+    IDataObject* data = data_object_new(window.window, kMessage, formats, 1);
+    ASSERT_NE(data, nullptr);
+    data->AddRef();
+    IEnumFORMATETC* walk = nullptr;
+    ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &walk), S_OK);
+    IDropTarget* target = drop_target_new(window.window, kMessage, formats, 1);
+    ASSERT_NE(target, nullptr);
+    target->AddRef();
+    IDropSource* source = drop_source_new(MK_LBUTTON, MK_LBUTTON);
+    ASSERT_NE(source, nullptr);
+    source->AddRef();
+    struct Case {
+        IUnknown* object;
+        const IID* own;
+        const IID* other;
+        ULONG refs;  // held before the case
+        const char* name;
+    } cases[] = {
+        {data, &IID_IDataObject, &IID_IDropTarget, 2, "data object and its enumerator's"},
+        {walk, &IID_IEnumFORMATETC, &IID_IDataObject, 1, "enumerator"},
+        {target, &IID_IDropTarget, &IID_IDropSource, 1, "drop target"},
+        {source, &IID_IDropSource, &IID_IDropTarget, 1, "drop source"},
+    };
+    for (const Case& c : cases) {
+        void* found = nullptr;
+        ASSERT_EQ(c.object->QueryInterface(*c.own, &found), S_OK) << c.name;
+        EXPECT_EQ(found, static_cast<void*>(c.object)) << c.name;
+        EXPECT_EQ(c.object->Release(), c.refs) << c.name << ": the answer held one reference more";
+        found = nullptr;
+        ASSERT_EQ(c.object->QueryInterface(IID_IUnknown, &found), S_OK) << c.name;
+        EXPECT_EQ(found, static_cast<void*>(c.object)) << c.name;
+        EXPECT_EQ(c.object->Release(), c.refs) << c.name;
+        found = reinterpret_cast<void*>(1);
+        EXPECT_EQ(c.object->QueryInterface(*c.other, &found), E_NOINTERFACE) << c.name;
+        EXPECT_EQ(found, nullptr) << c.name;
+        EXPECT_EQ(c.object->QueryInterface(*c.own, nullptr), E_POINTER) << c.name;
+        EXPECT_EQ(c.object->AddRef(), c.refs + 1) << c.name << ": failed answers hold nothing";
+        EXPECT_EQ(c.object->Release(), c.refs) << c.name;
+    }
+    EXPECT_EQ(data->Release(), 1u) << "the enumerator holds the data object";
+    EXPECT_EQ(walk->Release(), 0u);
+    EXPECT_EQ(target->Release(), 0u);
+    EXPECT_EQ(source->Release(), 0u);
+}
+
 // A whole drag through OLE from a window onto itself: the drop arrives
 // with the source's data, the answer is the drop's effect, and every
 // object is freed once DoDragDrop returns; Esc cancels.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "support/clipboard_holder.h"
 #include "support/modal_answer.h"
 #include "transfer/clipboard.h"
 #include "transfer/drag_drop.h"
@@ -73,38 +74,6 @@ HGLOBAL text_block(const char* text) {
     GlobalUnlock(block);
     return block;
 }
-
-// Another program's thread holding the clipboard open, for a window of its
-// own, until it goes.
-class ClipboardHolder {
-public:
-    ClipboardHolder() {
-        opened_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        release_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 0, hold, this, 0, nullptr);
-        WaitForSingleObject(opened_, 5000);
-    }
-    ~ClipboardHolder() {
-        SetEvent(release_);
-        WaitForSingleObject(thread_, 5000);
-        CloseHandle(thread_);
-        CloseHandle(opened_);
-        CloseHandle(release_);
-    }
-
-private:
-    static DWORD WINAPI hold(void* self) {
-        auto* holder = static_cast<ClipboardHolder*>(self);
-        HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-        BOOL held = window && OpenClipboard(window);
-        SetEvent(holder->opened_);
-        WaitForSingleObject(holder->release_, 10000);
-        if (held) CloseClipboard();
-        if (window) DestroyWindow(window);
-        return 0;
-    }
-    HANDLE opened_, release_, thread_;
-};
 
 class ViewTransfer : public GuiTest {
 protected:
