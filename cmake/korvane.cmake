@@ -47,8 +47,10 @@ function(korvane_add_test_executable target sources)
     endif()
     if(WIN32)
         # One process per executable: Wine start-up dominates otherwise.
+        # They share one X display and Wine's idea of the active window, so
+        # two at once take focus from each other's windows.
         add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
-        set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+        set_tests_properties(${target} PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_display)
     else()
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
     endif()
