@@ -24,6 +24,7 @@
 #include "view/view_scroll.h"
 
 #include "bench_clock.h"
+#include "bench_view.h"
 
 namespace {
 
@@ -130,24 +131,10 @@ int main(int argc, char** argv) {
     }
     OleInitialize(nullptr);
     ViewState state{};
-    WINDOWPLACEMENT placement{};
-    settings_load_from("Z:\\nonexistent\\Korvane.ini", state.folderPath, &state.specialFolder, &placement);
-    settings.CheckFolder = 0;
+    load_bench_settings(&state, argv[1]);
     settings.IconSizeX = settings.IconSizeY = 128;
-    lstrcpynA(state.folderPath, argv[1], MAX_PATH);
-    state.specialFolder = -1;
-
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA parentClass{};
-    parentClass.lpfnWndProc = parent_proc;
-    parentClass.hInstance = instance;
-    parentClass.lpszClassName = "benchparent";
-    RegisterClassA(&parentClass);
-    HWND parent = CreateWindowA("benchparent", "bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
-                                1040, 800, nullptr, nullptr, instance, nullptr);
-    BuildPaintResources(parent, settings);
-    HWND view = CreateFileView(parent, instance, "view");
-    MoveWindow(view, 0, 0, 1024, 768, TRUE);
+    HWND parent = nullptr;
+    HWND view = make_bench_view(parent_proc, &parent);
 
     double start = now_ms();
     AttachViewState(view, &state);

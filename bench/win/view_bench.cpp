@@ -17,6 +17,7 @@
 #include "view/view_scroll.h"
 
 #include "bench_clock.h"
+#include "bench_view.h"
 
 namespace {
 
@@ -65,23 +66,9 @@ int main(int argc, char** argv) {
     std::string folder = make_folder(files);
 
     ViewState state{};
-    WINDOWPLACEMENT placement{};
-    settings_load_from("Z:\\nonexistent\\Korvane.ini", state.folderPath, &state.specialFolder, &placement);
-    settings.CheckFolder = 0;
-    lstrcpynA(state.folderPath, folder.c_str(), MAX_PATH);
-    state.specialFolder = -1;
-
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA parentClass{};
-    parentClass.lpfnWndProc = DefWindowProcA;
-    parentClass.hInstance = instance;
-    parentClass.lpszClassName = "benchparent";
-    RegisterClassA(&parentClass);
-    HWND parent = CreateWindowA("benchparent", "bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
-                                1040, 800, nullptr, nullptr, instance, nullptr);
-    BuildPaintResources(parent, settings);
-    HWND view = CreateFileView(parent, instance, "view");
-    MoveWindow(view, 0, 0, 1024, 768, TRUE);
+    load_bench_settings(&state, folder.c_str());
+    HWND parent = nullptr;
+    HWND view = make_bench_view(DefWindowProcA, &parent);
 
     double start = now_ms();
     AttachViewState(view, &state);

@@ -1,0 +1,35 @@
+// The file view the window benchmarks measure: default settings (no INI, no
+// folder watching) and a 1024 x 768 view in a parent window of its own.
+#pragma once
+
+#include <windows.h>
+
+#include "settings/settings.h"
+#include "view/cell_painting.h"
+#include "view/file_view.h"
+
+// The settings as on a first start, showing folder.
+inline void load_bench_settings(ViewState* state, const char* folder) {
+    WINDOWPLACEMENT placement{};
+    settings_load_from("Z:\\nonexistent\\Korvane.ini", state->folderPath, &state->specialFolder, &placement);
+    settings.CheckFolder = 0;
+    lstrcpynA(state->folderPath, folder, MAX_PATH);
+    state->specialFolder = -1;
+}
+
+// The parent (handled by parent_proc) and in it the view, painted with the
+// settings as they are now; the view's handle.
+inline HWND make_bench_view(WNDPROC parent_proc, HWND* parent) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA parentClass{};
+    parentClass.lpfnWndProc = parent_proc;
+    parentClass.hInstance = instance;
+    parentClass.lpszClassName = "benchparent";
+    RegisterClassA(&parentClass);
+    *parent = CreateWindowA("benchparent", "bench", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 1040,
+                            800, nullptr, nullptr, instance, nullptr);
+    BuildPaintResources(*parent, settings);
+    HWND view = CreateFileView(*parent, instance, "view");
+    MoveWindow(view, 0, 0, 1024, 768, TRUE);
+    return view;
+}
