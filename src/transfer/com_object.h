@@ -1,10 +1,11 @@
 // IUnknown for the drag-and-drop objects, each of one interface: Object
 // derives from ComObject<Object, Interface, its IID>. QueryInterface answers
 // IUnknown and that interface; the count is plain, as every call comes on
-// the GUI thread. Objects live in GlobalAlloc memory, made with placement
-// new and counted in drag_objects_alive; their destructors free what they
-// hold.
+// the GUI thread. Objects live in GlobalAlloc memory, made by make() and
+// counted in drag_objects_alive; their destructors free what they hold.
 #pragma once
+
+#include <new>
 
 #include <windows.h>
 #include <ole2.h>
@@ -33,8 +34,15 @@ public:
 
     ULONG refs = 0;
 
-protected:
-    // For a Release of the object's own once its count is 0.
+    // A new object with a count of 0, or null when memory runs out.
+    static Object* make() {
+        void* memory = GlobalAlloc(GPTR, sizeof(Object));
+        if (!memory) return nullptr;
+        ++drag_objects_alive;
+        return new (memory) Object;
+    }
+
+    // Ends the object: at a count of 0, or one never handed out.
     void destroy() {
         auto* object = static_cast<Object*>(this);
         object->~Object();

@@ -1,5 +1,3 @@
-#include <new>
-
 #include "transfer/com_object.h"
 #include "transfer/drag_drop.h"
 
@@ -52,13 +50,11 @@ public:
 };
 
 FormatEnumerator* enumerator_new(IDataObject* owner, const FORMATETC* formats, int count) {
-    void* memory = GlobalAlloc(GPTR, sizeof(FormatEnumerator));
-    if (!memory) return nullptr;
-    auto* enumerator = new (memory) FormatEnumerator;
+    FormatEnumerator* enumerator = FormatEnumerator::make();
+    if (!enumerator) return nullptr;
     enumerator->owner = owner;
     enumerator->count = ULONG(count);
     enumerator->formats = copy_formats(formats, count);
-    ++drag_objects_alive;
     return enumerator;
 }
 
@@ -147,12 +143,11 @@ private:
 
 IDataObject* data_object_new(HWND window, UINT message, const UINT* formats, int count) {
     if (count < 0) return nullptr;
-    void* memory = GlobalAlloc(GPTR, sizeof(DataObject));
-    if (!memory) return nullptr;
-    auto* object = new (memory) DataObject;
+    DataObject* object = DataObject::make();
+    if (!object) return nullptr;
     object->formats = static_cast<FORMATETC*>(GlobalAlloc(GPTR, sizeof(FORMATETC) * SIZE_T(count ? count : 1)));
     if (!object->formats) {
-        GlobalFree(memory);
+        object->destroy();
         return nullptr;
     }
     for (int i = 0; i < count; ++i)
@@ -160,6 +155,5 @@ IDataObject* data_object_new(HWND window, UINT message, const UINT* formats, int
     object->count = object->allocated = count;
     object->window = window;
     object->message = message;
-    ++drag_objects_alive;
     return object;
 }

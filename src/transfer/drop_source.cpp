@@ -1,5 +1,3 @@
-#include <new>
-
 #include "transfer/com_object.h"
 #include "transfer/drag_drop.h"
 
@@ -26,12 +24,10 @@ bool key_down(int key) { return GetKeyState(key) < 0; }
 }  // namespace
 
 IDropSource* drop_source_new(DWORD initialKeys, DWORD dragButton) {
-    void* memory = GlobalAlloc(GPTR, sizeof(DropSource));
-    if (!memory) return nullptr;
-    auto* source = new (memory) DropSource;
+    DropSource* source = DropSource::make();
+    if (!source) return nullptr;
     source->initialKeys = initialKeys;
     source->dragButton = dragButton;
-    ++drag_objects_alive;
     return source;
 }
 

@@ -1,5 +1,3 @@
-#include <new>
-
 #include "transfer/com_object.h"
 #include "transfer/drag_drop.h"
 
@@ -67,19 +65,17 @@ private:
 
 IDropTarget* drop_target_new(HWND window, UINT message, const UINT* formats, int count) {
     if (count < 0) return nullptr;
-    void* memory = GlobalAlloc(GPTR, sizeof(DropTarget));
-    if (!memory) return nullptr;
-    auto* target = new (memory) DropTarget;
+    DropTarget* target = DropTarget::make();
+    if (!target) return nullptr;
     target->window = window;
     target->message = message;
     target->formats = static_cast<UINT*>(GlobalAlloc(GPTR, sizeof(UINT) * SIZE_T(count ? count : 1)));
     if (!target->formats) {
-        GlobalFree(memory);
+        target->destroy();
         return nullptr;
     }
     if (count) CopyMemory(target->formats, formats, sizeof(UINT) * SIZE_T(count));
     target->count = count;
-    ++drag_objects_alive;
     return target;
 }
 
