@@ -4,6 +4,7 @@
 
 #include "shell/item_id_list.h"
 #include "shell/shell_resources.h"
+#include "shell/text_dialog.h"
 
 namespace {
 
@@ -34,36 +35,19 @@ void lay_out_folder_path(HWND dialog) {
 
 INT_PTR CALLBACK folder_path_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG: {
-        HANDLE icon = LoadImageA(instance(), MAKEINTRESOURCEA(IDI_OK), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR);
-        SendDlgItemMessageA(dialog, IDOK, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    case WM_INITDIALOG:
+        text_dialog_set_ok_icon(dialog);
         // One line from the start, not only after the first drag.
         lay_out_folder_path(dialog);
         return TRUE;
-    }
     case WM_SIZE:
         lay_out_folder_path(dialog);
         return FALSE;
     case WM_COMMAND:
-        if (LOWORD(wparam) == IDOK) {
-            folderPathText[0] = '\0';
-            GetDlgItemTextA(dialog, IDC_FOLDER_PATH, folderPathText, sizeof folderPathText);
-            // 1 stands for the buffer: a pointer as the dialog's result
-            // does not come back whole from every implementation (Wine
-            // cuts it to 32 bits).
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        if (LOWORD(wparam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
+        return text_dialog_command(dialog, wparam, IDC_FOLDER_PATH, folderPathText, sizeof folderPathText);
+    case WM_DESTROY:
+        text_dialog_free_ok_icon(dialog);
         return FALSE;
-    case WM_DESTROY: {
-        auto icon = reinterpret_cast<HICON>(SendDlgItemMessageA(dialog, IDOK, BM_GETIMAGE, IMAGE_ICON, 0));
-        if (icon) DestroyIcon(icon);
-        return FALSE;
-    }
     }
     return FALSE;
 }

@@ -5,6 +5,7 @@
 
 #include "shell/path_text.h"
 #include "shell/shell_resources.h"
+#include "shell/text_dialog.h"
 
 namespace {
 
@@ -13,7 +14,6 @@ struct NameDialog {
     char text[MAX_PATH];
     int x;
     int y;
-    HICON icon;
 };
 
 INT_PTR CALLBACK name_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -24,25 +24,13 @@ INT_PTR CALLBACK name_dialog_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
         SetWindowLongPtrA(dialog, DWLP_USER, lparam);
         SendDlgItemMessageA(dialog, data->edit_id, EM_LIMITTEXT, MAX_PATH - 1, 0);
         SetDlgItemTextA(dialog, data->edit_id, data->text);
-        data->icon = static_cast<HICON>(
-            LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_OK), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-        SendDlgItemMessageA(dialog, IDOK, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(data->icon));
+        text_dialog_set_ok_icon(dialog);
         SetWindowPos(dialog, nullptr, data->x, data->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         return TRUE;
     case WM_COMMAND:
-        if (!data) return FALSE;
-        if (LOWORD(wparam) == IDOK) {
-            GetDlgItemTextA(dialog, data->edit_id, data->text, MAX_PATH);
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        if (LOWORD(wparam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return data && text_dialog_command(dialog, wparam, data->edit_id, data->text, sizeof data->text);
     case WM_DESTROY:
-        if (data && data->icon) DestroyIcon(data->icon);
+        text_dialog_free_ok_icon(dialog);
         return FALSE;
     }
     return FALSE;
@@ -78,7 +66,7 @@ int new_folder_dialog(HWND owner, const char* folder_path, int x, int y) {
     char folder[MAX_PATH];
     lstrcpynA(folder, folder_path, MAX_PATH);
     if (std::strlen(folder_path) >= MAX_PATH || !path_add_backslash(folder)) return 0;
-    NameDialog data{IDC_NEW_FOLDER_NAME, "", x, y, nullptr};
+    NameDialog data{IDC_NEW_FOLDER_NAME, "", x, y};
     if (!new_folder_default_name(folder, data.text)) return 0;
     if (!ask_name(owner, IDD_NEW_FOLDER, data)) return 0;
     char path[MAX_PATH];
@@ -108,7 +96,7 @@ int rename_paths(const char* folder_path, const char* display_name, const char* 
 
 int rename_dialog(HWND owner, const char* folder_path, const char* display_name, const char* file_name, int x,
                   int y) {
-    NameDialog data{IDC_RENAME_NAME, "", x, y, nullptr};
+    NameDialog data{IDC_RENAME_NAME, "", x, y};
     lstrcpynA(data.text, display_name, MAX_PATH);
     if (!ask_name(owner, IDD_RENAME, data) || !data.text[0]) return 0;
     char old_path[MAX_PATH], new_path[MAX_PATH];
