@@ -95,8 +95,8 @@ HBITMAP fit_block(const void* block, std::size_t block_bytes, int box_width, int
 
 int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
                    PictureScratch* scratch) {
-    PictureScratch own{};
-    PictureScratch* memory = scratch ? scratch : &own;
+    ScratchOfCall call(scratch);
+    PictureScratch* memory = call.scratch;
     ScratchPicture picture{};
     int read = read_picture_to_scratch(path, box_width, box_height, memory, &picture);
     HBITMAP bitmap = nullptr;
@@ -118,11 +118,7 @@ int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailRes
         (void)plugins;  // plug-ins are Windows DLLs
 #endif
     }
-    if (scratch) {
-        picture_scratch_trim(scratch);
-    } else {
-        picture_scratch_free(&own);
-    }
+    if (scratch) picture_scratch_trim(scratch);
     if (!read) return 0;
     result->width = picture.width;
     result->height = picture.height;

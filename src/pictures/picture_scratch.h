@@ -47,6 +47,17 @@ struct ScratchPicture {
     LONG height;
 };
 
+// The caller's scratch, or, when it has none, one of the call's own that is
+// given back when the call ends.
+struct ScratchOfCall {
+    PictureScratch own{};
+    PictureScratch* scratch;
+    explicit ScratchOfCall(PictureScratch* given) : scratch(given ? given : &own) {}
+    ~ScratchOfCall() { picture_scratch_free(&own); }
+    ScratchOfCall(const ScratchOfCall&) = delete;
+    ScratchOfCall& operator=(const ScratchOfCall&) = delete;
+};
+
 // A reader's block of `bytes` bytes. Without a scratch: a fresh zero-filled
 // GlobalAlloc block, a PackedDib its receiver frees. With one: the scratch's
 // block buffer, which the reader must fill completely.

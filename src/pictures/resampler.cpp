@@ -449,16 +449,6 @@ struct OwnedDib {
     }
 };
 
-// A scratch of the call's own when the caller has none, given back at the end.
-struct ScratchOfCall {
-    PictureScratch own{};
-    PictureScratch* scratch;
-    explicit ScratchOfCall(PictureScratch* given) : scratch(given ? given : &own) {}
-    ~ScratchOfCall() { picture_scratch_free(&own); }
-    ScratchOfCall(const ScratchOfCall&) = delete;
-    ScratchOfCall& operator=(const ScratchOfCall&) = delete;
-};
-
 // 32-bit pixel counts that may be taken from scratch: the size of a bitmap
 // make_dib32 would make.
 RGBQUAD* take_pixels(ScratchBuffer* buffer, int width, int height) {
