@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "pictures/packed_dib.h"  // the platform's types before libjpeg's
 #include "support/test_support.h"
 
@@ -90,4 +92,21 @@ inline std::FILE* open_picture_bytes(const TempDir& dir, const std::string& name
     std::string path = dir.file(name);
     if (!write_file_bytes(path, bytes)) return nullptr;
     return std::fopen(path.c_str(), "rb");
+}
+
+// Every frame header (SOF0 to SOF15 but DHT, JPG and DAC) patched to claim
+// another size.
+inline void patch_jpeg_size(Bytes& bytes, int width, int height) {
+    for (std::size_t i = 0; i + 9 < bytes.size(); ++i) {
+        const int marker = bytes[i + 1];
+        if (bytes[i] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
+            bytes[i + 5] = std::uint8_t(height >> 8);
+            bytes[i + 6] = std::uint8_t(height);
+            bytes[i + 7] = std::uint8_t(width >> 8);
+            bytes[i + 8] = std::uint8_t(width);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
 }

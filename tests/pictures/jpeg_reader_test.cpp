@@ -270,20 +270,6 @@ TEST(JpegReader, PictureCutOffHalfwayIsStillReturned) {
     GlobalFree(result.block);
 }
 
-// The frame header's size fields, patched to claim another size.
-void patch_jpeg_size(Bytes& bytes, int width, int height) {
-    for (std::size_t i = 0; i + 9 < bytes.size(); ++i) {
-        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
-            bytes[i + 5] = std::uint8_t(height >> 8);
-            bytes[i + 6] = std::uint8_t(height);
-            bytes[i + 7] = std::uint8_t(width >> 8);
-            bytes[i + 8] = std::uint8_t(width);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no frame header";
-}
-
 TEST(JpegReader, HeaderClaimingMoreThanABlockCanHoldIsRefused) {
     // 4 x width x height above the largest block, and sizes that wrap to a
     // small block in 32-bit arithmetic: the read fails before any allocation.

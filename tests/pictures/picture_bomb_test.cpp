@@ -19,23 +19,6 @@ namespace {
 
 constexpr std::uint64_t kSmall = std::uint64_t(16) << 20;
 
-// Every frame header (SOF0 to SOF15 but DHT, JPG and DAC) patched to claim
-// another size.
-void patch_jpeg_size(Bytes& bytes, int width, int height) {
-    for (std::size_t i = 0; i + 9 < bytes.size(); ++i) {
-        const int marker = bytes[i + 1];
-        if (bytes[i] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-            marker != 0xCC) {
-            bytes[i + 5] = std::uint8_t(height >> 8);
-            bytes[i + 6] = std::uint8_t(height);
-            bytes[i + 7] = std::uint8_t(width >> 8);
-            bytes[i + 8] = std::uint8_t(width);
-            return;
-        }
-    }
-    ADD_FAILURE() << "no frame header";
-}
-
 // Comment segments behind the start-of-image marker, so a file claiming a
 // large picture is as long as a real one could be.
 void pad_jpeg(Bytes& bytes, std::size_t padding) {

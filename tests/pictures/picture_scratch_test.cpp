@@ -239,22 +239,20 @@ Bytes flat_gray_panorama(std::uint16_t width, std::uint16_t height) {
     tile.color_space = JCS_GRAYSCALE;
     tile.pixel = [](int, int, std::uint8_t* samples) { samples[0] = 128; };
     Bytes bytes = encode_jpeg(tile);
-    std::size_t frame = 0, scan_data = 0;
+    std::size_t scan_data = 0;
     for (std::size_t i = 2; i + 4 < bytes.size();) {
         if (bytes[i] != 0xFF) return {};
         const std::size_t length = std::size_t(bytes[i + 2]) << 8 | bytes[i + 3];
-        if (bytes[i + 1] == 0xC0) frame = i;
         if (bytes[i + 1] == 0xDA) {
             scan_data = i + 2 + length;
             break;
         }
         i += 2 + length;
     }
-    if (!frame || !scan_data || bytes.size() != scan_data + 3 + 2) return {};
+    if (!scan_data || bytes.size() != scan_data + 3 + 2) return {};
     const Bytes four_blocks(bytes.begin() + std::ptrdiff_t(scan_data), bytes.begin() + std::ptrdiff_t(scan_data) + 3);
     bytes.resize(scan_data);
-    bytes[frame + 5] = BYTE(height >> 8), bytes[frame + 6] = BYTE(height);
-    bytes[frame + 7] = BYTE(width >> 8), bytes[frame + 8] = BYTE(width);
+    patch_jpeg_size(bytes, width, height);
     const std::size_t blocks = std::size_t((width + 7) / 8) * std::size_t((height + 7) / 8);
     if (blocks % 4) return {};
     bytes.reserve(bytes.size() + blocks / 4 * 3 + 2);
