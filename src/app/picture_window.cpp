@@ -138,7 +138,9 @@ void LoadPictureIntoWindow(HWND window, const char* path) {
     PluginList* plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
     // A picture whose bitmap could not be made counts as not loaded: the
     // window keeps its size and says so instead of growing around nothing.
-    if (record && make_thumbnail(path, 0, 0, &loaded, plugins) && loaded.bitmap) {
+    WCHAR wide_path[MAX_PATH];
+    if (record && MultiByteToWideChar(CP_ACP, 0, path, -1, wide_path, MAX_PATH) &&
+        make_thumbnail(wide_path, 0, 0, &loaded, plugins) && loaded.bitmap) {
         // A top-down picture reports a negative height; the window measures
         // the bitmap as drawn.
         record->width = loaded.width < 0 ? -loaded.width : loaded.width;

@@ -154,8 +154,10 @@ DWORD WINAPI thumbs_thread(void* parameter) {
         lstrcpynA(path, folder, MAX_PATH);
         std::strcat(path, item->file_name);
 
+        WCHAR wide_path[MAX_PATH];
+        if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide_path, MAX_PATH)) continue;
         ThumbnailResult result{};
-        if (!make_thumbnail(path, w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
+        if (!make_thumbnail(wide_path, w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);
             break;

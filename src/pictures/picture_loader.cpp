@@ -7,6 +7,7 @@
 
 #include "pictures/bmp_reader.h"
 #include "pictures/jpeg_reader.h"
+#include "pictures/picture_file.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/png_reader.h"
 #include "pictures/resampler.h"
@@ -20,9 +21,9 @@ std::int64_t magnitude(LONG value) {
 
 }  // namespace
 
-PackedDib read_picture_file(const char* path, int box_width, int box_height, int* reduction_factor) {
+PackedDib read_picture_file(const PathChar* path, int box_width, int box_height, int* reduction_factor) {
     *reduction_factor = 1;
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = open_picture_file(path);
     if (!file) return nullptr;
     PackedDib block = read_jpeg(file, box_width, box_height, reduction_factor);
     if (!block) {
@@ -63,9 +64,9 @@ ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height)
 namespace {
 
 // The built-in readers in turn, each into the scratch; 0 when none took the file.
-int read_picture_to_scratch(const char* path, int box_width, int box_height, PictureScratch* scratch,
+int read_picture_to_scratch(const PathChar* path, int box_width, int box_height, PictureScratch* scratch,
                             ScratchPicture* picture) {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = open_picture_file(path);
     if (!file) return 0;
     int read = read_jpeg_to_scratch(file, box_width, box_height, scratch, picture);
     if (!read) {
@@ -93,7 +94,7 @@ HBITMAP fit_block(const void* block, std::size_t block_bytes, int box_width, int
 
 }  // namespace
 
-int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
+int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
                    PictureScratch* scratch) {
     ScratchOfCall call(scratch);
     PictureScratch* memory = call.scratch;

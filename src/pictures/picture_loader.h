@@ -2,6 +2,8 @@
 // box: the built-in readers, then the Susie plug-ins, then the resampler.
 #pragma once
 
+#include "pictures/picture_file.h"
+
 #include "pictures/packed_dib.h"
 
 // The picture's own size (as its reader reports it, so a JPEG decoded at a
@@ -27,7 +29,7 @@ ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height)
 // 0 wants the full size. *reduction_factor tells how much the JPEG decoder
 // reduced the picture in the block's top-left corner (1 for every other
 // reader and on failure).
-PackedDib read_picture_file(const char* path, int box_width, int box_height, int* reduction_factor);
+PackedDib read_picture_file(const PathChar* path, int box_width, int box_height, int* reduction_factor);
 
 struct PluginList;
 struct PictureScratch;
@@ -40,5 +42,5 @@ struct PictureScratch;
 // written. A thread that makes many thumbnails passes its own scratch, whose
 // memory is then used again from picture to picture (and trimmed after each);
 // without one the call's memory is its own.
-int make_thumbnail(const char* path, int box_width, int box_height, ThumbnailResult* result,
+int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result,
                    PluginList* plugins = nullptr, PictureScratch* scratch = nullptr);

@@ -190,9 +190,9 @@ void add_plugins(PluginList* list, const char* value, const char* full, const ch
 // The index of the first entry from start on that accepts the file, or -1.
 // *loaded_here: this call loaded it, and the caller unloads it after use.
 // Called with the list's lock held.
-int plugin_find(PluginList* list, int start, const char* path, int* loaded_here) {
+int plugin_find(PluginList* list, int start, const wchar_t* path, const char* name, int* loaded_here) {
     *loaded_here = 0;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return -1;
     // Zeros after a shorter file.
@@ -215,7 +215,7 @@ int plugin_find(PluginList* list, int start, const char* path, int* loaded_here)
         }
         // Plug-ins without GetPicture (archive plug-ins) are never asked.
         if (entry->IsSupported && entry->GetPicture &&
-            entry_point<SusieIsSupported>(entry->IsSupported)(path, first_bytes)) {
+            entry_point<SusieIsSupported>(entry->IsSupported)(name, first_bytes)) {
             *loaded_here = loaded;
             return i;
         }
@@ -381,16 +381,31 @@ const PluginEntry* plugin_at(const PluginList* list, int index) {
     return index >= 0 && index < list->count ? list->entries[index] : nullptr;
 }
 
-PackedDib susie_read_picture(PluginList* list, const char* path) {
-    if (!list || !path) return nullptr;
+int susie_file_name(const wchar_t* path, char name[MAX_PATH]) {
+    auto exact = [name](const wchar_t* wide) {
+        BOOL guessed = FALSE;
+        const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, name, MAX_PATH, nullptr, &guessed);
+        return bytes > 0 && !guessed;
+    };
+    if (exact(path)) return 1;
+    wchar_t short_path[MAX_PATH];
+    const DWORD units = GetShortPathNameW(path, short_path, MAX_PATH);
+    if (units > 0 && units < MAX_PATH && exact(short_path)) return 1;
+    name[0] = '\0';
+    return 0;
+}
+
+PackedDib susie_read_picture(PluginList* list, const PathChar* path) {
+    char name[MAX_PATH];
+    if (!list || !path || !susie_file_name(path, name)) return nullptr;
     ListLock lock(list);
     for (int start = 0; start < list->count;) {
         int loaded_here = 0;
-        const int index = plugin_find(list, start, path, &loaded_here);
+        const int index = plugin_find(list, start, path, name, &loaded_here);
         if (index < 0) return nullptr;
         PluginEntry* entry = list->entries[index];
         HLOCAL info = nullptr, pixels = nullptr;
-        const int result = entry_point<SusieGetPicture>(entry->GetPicture)(path, 0, 0, &info, &pixels, susie_progress, 0);
+        const int result = entry_point<SusieGetPicture>(entry->GetPicture)(name, 0, 0, &info, &pixels, susie_progress, 0);
         const int succeeded = result == 0 && valid_block(info) && valid_block(pixels);
         PackedDib packed = nullptr;
         if (succeeded) {

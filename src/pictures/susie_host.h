@@ -3,6 +3,8 @@
 // are Windows DLLs.
 #pragma once
 
+#include "pictures/picture_file.h"
+
 #include "pictures/packed_dib.h"
 
 #ifdef _WIN32
@@ -71,9 +73,15 @@ int plugin_count(const PluginList* list);
 // The entry at index (0-based), or null.
 const PluginEntry* plugin_at(const PluginList* list, int index);
 
+// The name a plug-in is given for the file at path: plug-ins take code page
+// 932 paths, so the path itself when it converts exactly, else its short
+// (8.3) form when that does; 0 when neither does (the file is passed over,
+// never given a look-alike name that may be another file's).
+int susie_file_name(const wchar_t* path, char name[MAX_PATH]);
+
 // Reads the file through the first plug-in that accepts and decodes it;
-// null when none does (or for a null list).
-PackedDib susie_read_picture(PluginList* list, const char* path);
+// null when none does (or for a null list, or a path no plug-in can be given).
+PackedDib susie_read_picture(PluginList* list, const PathChar* path);
 
 // The process-wide list, made and freed by the main window; null while
 // there is none.

@@ -14,6 +14,7 @@
 #include "jpeg_encoder.h"
 #include "png_encoder.h"
 #include "pictures/picture_loader.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST(PictureBomb, IsRefusedWhileMemoryStaysSmall) {
         ASSERT_TRUE(write_file_bytes(path, bomb.bytes));
         allocation_meter_start();
         ThumbnailResult result{7, 8, nullptr};
-        const int read = make_thumbnail(path.c_str(), 128, 128, &result);
+        const int read = make_thumbnail(picture_path(path).c_str(), 128, 128, &result);
         const std::uint64_t peak = allocation_meter_peak_bytes();
         std::printf("  %s (%zu bytes): %s, at most %llu bytes held\n", bomb.what, bomb.bytes.size(),
                     read ? "read" : "refused", static_cast<unsigned long long>(peak));
@@ -165,7 +166,7 @@ TEST(PictureBomb, PicturesWithinTheLimitsStillShow) {
         std::string path = dir.file("picture");
         ASSERT_TRUE(write_file_bytes(path, picture.bytes));
         ThumbnailResult result{};
-        EXPECT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 1);
+        EXPECT_EQ(make_thumbnail(picture_path(path).c_str(), 128, 128, &result), 1);
         EXPECT_NE(result.bitmap, nullptr);
         if (result.bitmap) DeleteObject(result.bitmap);
     }
@@ -176,7 +177,7 @@ TEST(PictureBomb, OneScanMoreThanTheLimitIsRefused) {
     std::string path = dir.file("scans.jpg");
     ASSERT_TRUE(write_file_bytes(path, jpeg_of_scans(101)));
     ThumbnailResult result{};
-    EXPECT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 0);
+    EXPECT_EQ(make_thumbnail(picture_path(path).c_str(), 128, 128, &result), 0);
 }
 
 }  // namespace

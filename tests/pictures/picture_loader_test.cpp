@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pictures/picture_loader.h"
+#include "support/test_support.h"
 #include "jpeg_encoder.h"
 #include "png_encoder.h"
 
@@ -121,7 +122,7 @@ TEST(MakeThumbnail, WorkedExamples) {
         std::string path = dir.file(c.name);
         ASSERT_TRUE(write_file_bytes(path, c.bytes));
         ThumbnailResult result{-1, -1, nullptr};
-        ASSERT_EQ(make_thumbnail(path.c_str(), c.box_width, c.box_height, &result), 1);
+        ASSERT_EQ(make_thumbnail(picture_path(path).c_str(), c.box_width, c.box_height, &result), 1);
         EXPECT_EQ(result.width, c.width);
         EXPECT_EQ(result.height, c.height);
         BitmapSize size = size_of(result.bitmap);
@@ -139,7 +140,7 @@ TEST(MakeThumbnail, ReducedJpegIsScaledFromItsCornerOnly) {
     std::string path = dir.file("white.jpg");
     ASSERT_TRUE(write_file_bytes(path, flat_jpeg(1603, 1201, 250, 250, 250)));
     ThumbnailResult result{};
-    ASSERT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 1);
+    ASSERT_EQ(make_thumbnail(picture_path(path).c_str(), 128, 128, &result), 1);
     ASSERT_NE(result.bitmap, nullptr);
     BITMAP bm{};
     int got = GetObject(result.bitmap, sizeof bm, &bm);
@@ -166,7 +167,7 @@ TEST(MakeThumbnail, NothingReadableLeavesTheResultAlone) {
     for (const std::string& path : {text, cut, missing}) {
         SCOPED_TRACE(path);
         ThumbnailResult result{7, 8, nullptr};
-        EXPECT_EQ(make_thumbnail(path.c_str(), 128, 128, &result), 0);
+        EXPECT_EQ(make_thumbnail(picture_path(path).c_str(), 128, 128, &result), 0);
         EXPECT_EQ(result.width, 7);
         EXPECT_EQ(result.height, 8);
         EXPECT_EQ(result.bitmap, nullptr);
@@ -191,7 +192,7 @@ TEST(ReadPictureFile, ReductionFactorComesFromTheJpegReaderOnly) {
         std::string path = dir.file(c.name);
         ASSERT_TRUE(write_file_bytes(path, c.bytes));
         int factor = 0;
-        PackedDib block = read_picture_file(path.c_str(), 128, 128, &factor);
+        PackedDib block = read_picture_file(picture_path(path).c_str(), 128, 128, &factor);
         EXPECT_EQ(block != nullptr, c.read);
         EXPECT_EQ(factor, c.factor);
         if (block) {

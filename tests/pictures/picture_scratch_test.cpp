@@ -14,6 +14,7 @@
 #include "png_encoder.h"
 #include "pictures/jpeg_reader.h"
 #include "pictures/picture_loader.h"
+#include "support/test_support.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/resampler.h"
 
@@ -104,7 +105,7 @@ Bytes bitmap_bytes(HBITMAP bitmap) {
 // block, a JPEG in the corner of its full size.
 Bytes thumbnail_from_fresh_block(const std::string& path, int box_width, int box_height) {
     int factor = 1;
-    PackedDibOwner block(read_picture_file(path.c_str(), box_width, box_height, &factor));
+    PackedDibOwner block(read_picture_file(picture_path(path).c_str(), box_width, box_height, &factor));
     if (!block.packed) return {};
     auto part = [factor](LONG side) {
         const LONG whole = side < 0 ? -side : side;
@@ -177,7 +178,7 @@ TEST(PictureScratch, ThumbnailsThroughUsedMemoryAreThoseOfFreshBlocks) {
             Bytes expected = thumbnail_from_fresh_block(path, box.width, box.height);
             ASSERT_FALSE(expected.empty());
             ThumbnailResult result{};
-            ASSERT_EQ(make_thumbnail(path.c_str(), box.width, box.height, &result, nullptr, &scratch), 1);
+            ASSERT_EQ(make_thumbnail(picture_path(path).c_str(), box.width, box.height, &result, nullptr, &scratch), 1);
             EXPECT_TRUE(bitmap_bytes(result.bitmap) == expected);
             if (result.bitmap) DeleteObject(result.bitmap);
         }
@@ -199,9 +200,9 @@ TEST(PictureScratch, SecondPictureTakesNoNewMemoryOfItsSize) {
         ASSERT_TRUE(write_file_bytes(path, c.bytes));
         PictureScratch scratch{};
         ThumbnailResult first{}, second{};
-        ASSERT_EQ(make_thumbnail(path.c_str(), 128, 128, &first, nullptr, &scratch), 1);
+        ASSERT_EQ(make_thumbnail(picture_path(path).c_str(), 128, 128, &first, nullptr, &scratch), 1);
         allocation_meter_start();
-        ASSERT_EQ(make_thumbnail(path.c_str(), 128, 128, &second, nullptr, &scratch), 1);
+        ASSERT_EQ(make_thumbnail(picture_path(path).c_str(), 128, 128, &second, nullptr, &scratch), 1);
         // Decoder state, a few rows and the thumbnail itself.
         EXPECT_LT(allocation_meter_peak_bytes(), std::uint64_t(512) << 10);
         EXPECT_TRUE(bitmap_bytes(first.bitmap) == bitmap_bytes(second.bitmap));
@@ -276,7 +277,7 @@ TEST(PictureScratch, PanoramaBeyondAFullSizeBlockGetsItsThumbnail) {
 
     PictureScratch scratch{};
     ThumbnailResult result{};
-    ASSERT_EQ(make_thumbnail(path.c_str(), 128, 128, &result, nullptr, &scratch), 1);
+    ASSERT_EQ(make_thumbnail(picture_path(path).c_str(), 128, 128, &result, nullptr, &scratch), 1);
     EXPECT_EQ(result.width, 65000);
     EXPECT_EQ(result.height, 4160);
     BITMAP bm{};

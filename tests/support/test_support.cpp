@@ -73,3 +73,16 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::file(const std::string& name) const { return path_ + kSeparator + name; }
+
+std::basic_string<PathChar> picture_path(const std::string& path) {
+#ifdef _WIN32
+    const int units = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    if (units <= 0) return {};
+    std::wstring wide(std::size_t(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), units);
+    wide.resize(std::size_t(units) - 1);
+    return wide;
+#else
+    return path;
+#endif
+}

@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "pictures/picture_file.h"
+
 using Bytes = std::vector<std::uint8_t>;
 
 // Path of a file in tests/fixtures.
 std::string fixture_path(const std::string& name);
+
+// A test's own path (code page text) as the picture loader takes it.
+std::basic_string<PathChar> picture_path(const std::string& path);
 
 Bytes read_file_bytes(const std::string& path);
 bool write_file_bytes(const std::string& path, const Bytes& bytes);

@@ -177,7 +177,13 @@ int main(int argc, char** argv) {
     for (int i = first_file; i < argc; ++i) {
         const char* path = argv[i];
         ThumbnailResult result{};
-        if (!make_thumbnail(path, box_width, box_height, &result, nullptr, &scratch)) {
+#ifdef _WIN32
+        wchar_t picture_path[MAX_PATH];
+        if (!MultiByteToWideChar(CP_ACP, 0, path, -1, picture_path, MAX_PATH)) picture_path[0] = 0;
+#else
+        const char* picture_path = path;
+#endif
+        if (!make_thumbnail(picture_path, box_width, box_height, &result, nullptr, &scratch)) {
             std::printf("%s\tunsupported\n", path);
             failed = 1;
             continue;

@@ -236,7 +236,7 @@ TEST_F(SusieHost, FolderValuesAndWhereTheDllComesFrom) {
         GetModuleFileNameA(entry->module, module_path, MAX_PATH);
         EXPECT_EQ(lower(module_path), lower(c.loaded_from));
         plugins_unload_all(list);
-        PackedDib packed = susie_read_picture(list, file.c_str());
+        PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
         EXPECT_NE(packed, nullptr);
         GlobalFree(packed);
     }
@@ -303,7 +303,7 @@ TEST_F(SusieHost, RepacksWhatThePluginDeliversWithinItsBlocks) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode);
         const KvpicDelivery d = kvpic_delivery(c.mode, kWidth, kHeight);
         const Bytes file = kvpic_file(c.mode);
-        PackedDib packed = susie_read_picture(list, picture(std::string("p") + c.mode + ".kvp", file).c_str());
+        PackedDib packed = susie_read_picture(list, picture_path(picture(std::string("p") + c.mode + ".kvp", file)).c_str());
         if (c.refused) {
             EXPECT_EQ(packed, nullptr);
             GlobalFree(packed);
@@ -355,7 +355,7 @@ TEST_F(SusieHost, AsksThePluginsInOrderAndUnloadsWhatAReadLoaded) {
         ASSERT_EQ(plugin_count(list), int(c.plugins.size()));
         plugins_unload_all(list);
         take_asked();
-        PackedDib packed = susie_read_picture(list, file.c_str());
+        PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
         EXPECT_EQ(packed != nullptr, c.decoded != 0);
         GlobalFree(packed);
         EXPECT_EQ(take_asked(), c.asked);
@@ -375,7 +375,7 @@ TEST_F(SusieHost, ReadsLeaveARunsPluginsLoaded) {
     plugins_load_all(list);
     ASSERT_EQ(loaded_count(list), 2);
     const HMODULE first = plugin_at(list, 0)->module, second = plugin_at(list, 1)->module;
-    PackedDib packed = susie_read_picture(list, file.c_str());
+    PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
     EXPECT_NE(packed, nullptr);
     GlobalFree(packed);
     EXPECT_EQ(plugin_at(list, 0)->module, first);
@@ -393,7 +393,7 @@ TEST_F(SusieHost, IsSupportedGetsTheFirstBytes) {
     const Bytes files[] = {kvpic_file(kvpic_normal, 2, 2), kvpic_file(kvpic_normal, 40, 40), Bytes{'K'}};
     for (const Bytes& bytes : files) {
         SCOPED_TRACE(bytes.size());
-        PackedDib packed = susie_read_picture(list, picture("f.kvp", bytes).c_str());
+        PackedDib packed = susie_read_picture(list, picture_path(picture("f.kvp", bytes)).c_str());
         EXPECT_EQ(packed != nullptr, bytes.size() > 1);
         GlobalFree(packed);
         Bytes expected(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), kvpic_first_bytes));
@@ -401,9 +401,9 @@ TEST_F(SusieHost, IsSupportedGetsTheFirstBytes) {
         EXPECT_EQ(environment("KVPIC_FIRST_BYTES"), hex(expected));
     }
     take_asked();
-    EXPECT_EQ(susie_read_picture(list, dir.file("missing.kvp").c_str()), nullptr);
+    EXPECT_EQ(susie_read_picture(list, picture_path(dir.file("missing.kvp")).c_str()), nullptr);
     EXPECT_EQ(take_asked(), "");
-    EXPECT_EQ(susie_read_picture(nullptr, dir.file("missing.kvp").c_str()), nullptr);
+    EXPECT_EQ(susie_read_picture(nullptr, picture_path(dir.file("missing.kvp")).c_str()), nullptr);
 }
 
 // The loader turns to the plug-ins only when given a list, and only for
@@ -416,11 +416,11 @@ TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
     const std::string path = picture("a.kvp", file);
 
     ThumbnailResult result{-1, -1, nullptr};
-    EXPECT_EQ(make_thumbnail(path.c_str(), 0, 0, &result), 0);
+    EXPECT_EQ(make_thumbnail(picture_path(path).c_str(), 0, 0, &result), 0);
     EXPECT_EQ(result.width, -1);
     EXPECT_EQ(take_asked(), "");
 
-    ASSERT_EQ(make_thumbnail(path.c_str(), 0, 0, &result, list), 1);
+    ASSERT_EQ(make_thumbnail(picture_path(path).c_str(), 0, 0, &result, list), 1);
     EXPECT_EQ(take_asked(), "kvpic;");
     EXPECT_EQ(result.width, kWidth);
     EXPECT_EQ(result.height, kHeight);
@@ -433,7 +433,7 @@ TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
 
     BmpFile bmp;
     bmp.pixels = Bytes(4, 0x40);
-    ASSERT_EQ(make_thumbnail(picture("b.bmp", make_bmp_bytes(bmp)).c_str(), 0, 0, &result, list), 1);
+    ASSERT_EQ(make_thumbnail(picture_path(picture("b.bmp", make_bmp_bytes(bmp))).c_str(), 0, 0, &result, list), 1);
     DeleteObject(result.bitmap);
     EXPECT_EQ(take_asked(), "");
     EXPECT_EQ(loaded_count(list), 0);
@@ -462,7 +462,7 @@ TEST_F(SusieHost, UnloadingWaitsForACallInProgress) {
     } cleanup{inside, go};
 
     PackedDib packed = nullptr;
-    std::thread reader([&] { packed = susie_read_picture(list, file.c_str()); });
+    std::thread reader([&] { packed = susie_read_picture(list, picture_path(file).c_str()); });
     ASSERT_EQ(WaitForSingleObject(inside, 10000), WAIT_OBJECT_0);
     std::atomic<int> unloaded{0};
     std::thread worker([&] {
@@ -492,7 +492,7 @@ TEST_F(SusieHost, ReadsAndRunsFromTwoThreads) {
     SetEnvironmentVariableA("KVPIC_SLOW", "1");
     std::atomic<int> failures{0};
     auto read = [&] {
-        PackedDib packed = susie_read_picture(list, file.c_str());
+        PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
         if (!packed) ++failures;
         GlobalFree(packed);
     };
