@@ -9,7 +9,6 @@
 #include "folder/paint_lock.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/susie_host.h"
-#include "shell/path_text.h"
 
 namespace {
 
@@ -25,7 +24,6 @@ struct ThumbWorkerState {
     std::atomic<int> gave_up;
     // The run's inputs, copied from the source when it starts.
     PtrNode* items;
-    char folder_path[MAX_PATH];
     int box_width;
     int box_height;
     PluginList* plugins;
@@ -113,7 +111,7 @@ void thumbs_store(ThumbWorkerState& w, FolderItem* item, int position, const Thu
 }
 
 bool passed_over(const FolderItem* item, const ThumbWorkerState& w) {
-    if (!item || !item->name[0] || !item->file_name[0]) return true;
+    if (!item || !item->path) return true;  // nothing on disk to read
     if (item->attributes & SFGAO_LINK) return true;  // shortcuts get no thumbnail
     if (item->size_high == 0 && item->size_low == 0) return true;  // folders and empty files
     // A result made for this box is not made again.
@@ -122,10 +120,7 @@ bool passed_over(const FolderItem* item, const ThumbWorkerState& w) {
 
 DWORD WINAPI thumbs_thread(void* parameter) {
     ThumbWorkerState& w = *static_cast<ThumbWorkerState*>(parameter);
-    if (!w.items || !w.folder_path[0]) return 0;  // no list, or no file-system path
-    char folder[MAX_PATH];
-    lstrcpynA(folder, w.folder_path, MAX_PATH);
-    if (!path_add_backslash(folder)) return 0;
+    if (!w.items) return 0;
 
     PtrNode* work = thumbs_build_worklist(w.items, w.start_position, w.stop);
     if (!work || w.stop) {
@@ -149,15 +144,8 @@ DWORD WINAPI thumbs_thread(void* parameter) {
         const int here = position;
         position = position == count ? 0 : position + 1;
         if (passed_over(item, w)) continue;
-        char path[MAX_PATH];
-        if (std::strlen(folder) + std::strlen(item->file_name) >= MAX_PATH) continue;
-        lstrcpynA(path, folder, MAX_PATH);
-        std::strcat(path, item->file_name);
-
-        WCHAR wide_path[MAX_PATH];
-        if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide_path, MAX_PATH)) continue;
         ThumbnailResult result{};
-        if (!make_thumbnail(wide_path, w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
+        if (!make_thumbnail(item->path, w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);
             break;
@@ -244,7 +232,6 @@ int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     worker.view_window = view;
     worker.start_position = start_position;
     worker.items = source.items;
-    lstrcpynA(worker.folder_path, source.folder_path ? source.folder_path : "", MAX_PATH);
     worker.box_width = source.box_width;
     worker.box_height = source.box_height;
     worker.plugins = source.plugins;
