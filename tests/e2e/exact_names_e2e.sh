@@ -15,7 +15,10 @@ e2e_on_fail() {
 # Relies on Wine's recycle bin being the XDG trash (the set-up creates it).
 trash=${XDG_DATA_HOME:-$HOME/.local/share}/Trash/files
 mkdir -p "$trash"
-rm -f "$trash/한.bmp"  # another test's
+# Another test's, whose entry would make the bin name ours otherwise.
+forget_trashed() { rm -f "$trash/$1" "${trash%/files}/info/$1.trashinfo"; }
+forget_trashed 한.bmp
+forget_trashed ä.bmp
 
 # A BMP of width x 8 pixels: the widths tell the files apart, and order
 # them by size, which the windows sort by (Ctrl+Shift+S) so that no test
@@ -58,7 +61,7 @@ answer_question
 wait_for '[ ! -e "$work/pics/한.bmp" ]' "Delete left 한.bmp in place"
 [ -f "$trash/한.bmp" ] || fail "한.bmp is not in the recycle bin"
 [ -f "$work/pics/a.bmp" ] && [ -f "$work/pics/b.bmp" ] || fail "Delete on 한.bmp took its neighbours"
-rm -f "$trash/한.bmp" "${trash%/files}/info/한.bmp.trashinfo"
+forget_trashed 한.bmp
 
 xdotool windowfocus --sync "$window" key Home Return
 [ -n "$(e2e_wait_window '^폴더$')" ] || fail "Enter on 폴더 did not open it under its own name"
@@ -73,7 +76,6 @@ mkdir -p "$work/umlaut"
 bmp "$work/umlaut/a.bmp" 10
 bmp "$work/umlaut/ä.bmp" 40
 write_ini "$work/app" "$work/umlaut" 0
-rm -f "$trash/ä.bmp"  # another test's
 e2e_start_korvane "$work/app" umlaut
 by_size
 xdotool windowfocus --sync "$window" key End shift+Delete
