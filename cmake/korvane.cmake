@@ -1,10 +1,10 @@
 # Helpers shared by the subsystem CMakeLists files.
 
-# korvane_base: what every Korvane target builds with: the src/ include root
-# (and its generated twin in the build), warnings, and on the host the
-# stand-ins for the few Win32 calls that portable code makes.
+# korvane_base: what every Korvane target builds with: the src/ include root,
+# warnings, and on the host the stand-ins for the few Win32 calls that
+# portable code makes.
 add_library(korvane_base INTERFACE)
-target_include_directories(korvane_base INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+target_include_directories(korvane_base INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(korvane_base INTERFACE korvane_warnings)
 if(WIN32)
     target_link_libraries(korvane_base INTERFACE
