@@ -3,6 +3,7 @@
 #include "../../view/win/gui_fixture.h"
 
 #include "app/about_box.h"
+#include "app/version.h"
 #include "support/modal_answer.h"
 #include "view/command_ids.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 using AboutBox = GuiTest;
 
-TEST_F(AboutBox, ShowsTheNameTheAcknowledgmentAndTheIcon) {
+TEST_F(AboutBox, ShowsTheNameVersionAcknowledgmentAndIcon) {
     start();
     bool seen = false, mainEnabled = true, focusOnOk = false, hasIcon = false;
     std::string caption, text;
@@ -37,7 +38,8 @@ TEST_F(AboutBox, ShowsTheNameTheAcknowledgmentAndTheIcon) {
     ASSERT_TRUE(seen);
     // "バージョン情報" in code page 932.
     EXPECT_EQ(caption, "\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x8f\xee\x95\xf1");
-    EXPECT_EQ(text, "Korvane\nThis software is based in part on the work of the Independent JPEG Group.");
+    EXPECT_EQ(text, "Korvane " KORVANE_VERSION_TEXT
+                    "\nThis software is based in part on the work of the Independent JPEG Group.");
     EXPECT_TRUE(hasIcon);
     EXPECT_TRUE(focusOnOk);
     // Modal to the view's top-level window, which is enabled again after.

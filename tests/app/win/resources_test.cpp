@@ -1,12 +1,15 @@
 // The resources linked into the program: strings come out of LoadStringA in
-// code page 932, the accelerator table holds the keys of the commands.
+// code page 932, the accelerator table holds the keys of the commands, the
+// version resource carries the project's version.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/resource_ids.h"
+#include "app/version.h"
 #include "view/command_ids.h"
 
 namespace {
@@ -110,6 +113,46 @@ TEST(Resources, IconsHaveTheirSizes) {
     HICON ok = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_OK), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
     EXPECT_NE(ok, nullptr);
     DestroyIcon(ok);
+}
+
+// Read as the Details page of the file's properties reads it: the fixed
+// numbers, then the texts under the translation the resource names.
+TEST(Resources, VersionInformationCarriesTheProjectVersion) {
+    wchar_t path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
+    DWORD size = GetFileVersionInfoSizeW(path, nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, block.data()));
+    void* value = nullptr;
+    UINT length = 0;
+
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", &value, &length));
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    const WORD numbers[] = {KORVANE_VERSION_NUMBERS};
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(numbers[1], numbers[0]));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(numbers[3], numbers[2]));
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+
+    // Japanese, Unicode: the block the texts below are read from.
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", &value, &length));
+    ASSERT_EQ(length, 4u);
+    const auto* translation = static_cast<const WORD*>(value);
+    EXPECT_EQ(translation[0], 0x411);
+    EXPECT_EQ(translation[1], 1200);
+    auto text = [&](const wchar_t* name) {
+        std::wstring key = std::wstring(L"\\StringFileInfo\\041104B0\\") + name;
+        return VerQueryValueW(block.data(), key.c_str(), &value, &length) && length > 0
+                   ? std::wstring(static_cast<const wchar_t*>(value))
+                   : std::wstring();
+    };
+    EXPECT_EQ(text(L"ProductName"), L"Korvane");
+    EXPECT_EQ(text(L"ProductVersion"), L"" KORVANE_VERSION_TEXT);
+    EXPECT_EQ(text(L"FileVersion"), L"" KORVANE_VERSION_TEXT);
+    EXPECT_NE(text(L"LegalCopyright").find(L"Copyright"), std::wstring::npos);
+    // "Korvane サムネイル画像ブラウザ"
+    EXPECT_EQ(text(L"FileDescription"), L"Korvane \x30b5\x30e0\x30cd\x30a4\x30eb\x753b\x50cf\x30d6\x30e9\x30a6\x30b6");
 }
 
 }  // namespace
