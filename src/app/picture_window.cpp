@@ -140,7 +140,7 @@ void LoadPictureIntoWindow(HWND window, const char* path) {
     // window keeps its size and says so instead of growing around nothing.
     WCHAR wide_path[MAX_PATH];
     if (record && MultiByteToWideChar(CP_ACP, 0, path, -1, wide_path, MAX_PATH) &&
-        make_thumbnail(wide_path, 0, 0, &loaded, plugins) && loaded.bitmap) {
+        make_thumbnail(wide_path, 0, 0, &loaded, plugins, nullptr, settings.picture.Orientation != 0) && loaded.bitmap) {
         // A top-down picture reports a negative height; the window measures
         // the bitmap as drawn.
         record->width = loaded.width < 0 ? -loaded.width : loaded.width;

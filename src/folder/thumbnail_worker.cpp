@@ -31,6 +31,7 @@ struct ThumbWorkerState {
     PluginList* plugins;
     void (*repaint_item)(HWND view, int index);
     void (*dimensions_known)(HWND view, const FolderItem* item);
+    int upright;
 };
 
 ThumbWorkerState worker{};
@@ -157,7 +158,7 @@ DWORD WINAPI thumbs_thread(void* parameter) {
         WCHAR wide_path[MAX_PATH];
         if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide_path, MAX_PATH)) continue;
         ThumbnailResult result{};
-        if (!make_thumbnail(wide_path, w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
+        if (!make_thumbnail(wide_path, w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright)) continue;
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);
             break;
@@ -250,6 +251,7 @@ int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     worker.plugins = source.plugins;
     worker.repaint_item = source.repaint_item;
     worker.dimensions_known = source.dimensions_known;
+    worker.upright = source.upright;
     HANDLE thread = CreateThread(nullptr, 0, thumbs_thread, &worker, CREATE_SUSPENDED, nullptr);
     if (!thread) return 0;
     worker.thread = thread;
