@@ -48,9 +48,8 @@ inline Bytes jpeg_with_exif(const Bytes& jpeg, const Bytes& tiff) {
     const std::size_t length = segment.size() - 2;
     segment[2] = std::uint8_t(length >> 8);
     segment[3] = std::uint8_t(length);
-    Bytes bytes(jpeg.begin(), jpeg.begin() + 2);
-    bytes.insert(bytes.end(), segment.begin(), segment.end());
-    bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+    Bytes bytes = jpeg;
+    bytes.insert(bytes.begin() + 2, segment.begin(), segment.end());
     return bytes;
 }
 
@@ -61,9 +60,7 @@ inline Bytes png_with_exif(const Bytes& png, const Bytes& tiff) {
     chunk.insert(chunk.end(), tiff.begin(), tiff.end());
     const std::uint32_t crc = std::uint32_t(crc32(0, chunk.data() + 4, uInt(chunk.size() - 4)));
     chunk.insert(chunk.end(), {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc)});
-    const std::size_t after_header = 8 + 25;
-    Bytes bytes(png.begin(), png.begin() + after_header);
-    bytes.insert(bytes.end(), chunk.begin(), chunk.end());
-    bytes.insert(bytes.end(), png.begin() + after_header, png.end());
+    Bytes bytes = png;
+    bytes.insert(bytes.begin() + 8 + 25, chunk.begin(), chunk.end());  // after the signature and header chunk
     return bytes;
 }

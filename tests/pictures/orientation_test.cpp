@@ -213,7 +213,9 @@ TEST(ExifOrientation, EachOfTheEightGivesTheUprightPicturesThumbnail) {
     const Picture full = decoded_jpeg(plain, 0, 0);
     for (int orientation = 1; orientation <= 8; ++orientation) {
         SCOPED_TRACE(orientation);
-        const std::string path = dir.file("o" + std::to_string(orientation) + ".jpg");
+        std::string name = "o";
+        name += std::to_string(orientation);
+        const std::string path = dir.file(name);
         ASSERT_TRUE(write_file_bytes(path, jpeg_with_exif(jpeg, exif_with(orientation))));
         const bool swaps = orientation >= 5;
         Made made = make(path, 128, 128);
