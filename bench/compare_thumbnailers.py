@@ -128,14 +128,17 @@ def main():
     # Start-up: each program on one tiny picture of the format it is timed on.
     tiny = fresh_folder(os.path.join(args.scratch, "tiny"))
     subprocess.run(["/usr/bin/python3", "-c",
-                    "from PIL import Image; Image.new('RGB', (16, 12), (9, 99, 199)).save('%s/tiny.jpg')" % tiny],
+                    "from PIL import Image; p = Image.new('RGB', (16, 12), (9, 99, 199)); "
+                    "p.save('%s/tiny.jpg'); p.save('%s/tiny.webp')" % (tiny, tiny)],
                    check=True)
     startup = {}
     peak = {n: 0 for n in names}
     for name in names:
         times = []
         for _ in range(args.rounds):
-            elapsed, _, _ = run(table[name][0](["tiny.jpg"], fresh_folder(out)), tiny, env, args.clock)
+            # The WebP floor reads nothing else.
+            tiny_file = "tiny.webp" if name == "webp-floor" else "tiny.jpg"
+            elapsed, _, _ = run(table[name][0]([tiny_file], fresh_folder(out)), tiny, env, args.clock)
             times.append(elapsed)
         startup[name] = statistics.median(times)
 
