@@ -55,7 +55,7 @@ def programs(args):
     jpeg = lambda c: c.startswith("jpeg")
     webp = lambda c: c.startswith("webp")
     floors = lambda c: jpeg(c) or webp(c)
-    palette = lambda c: c.startswith("png_palette") or c.startswith("bmp8") or c == "whole corpus"
+    palette = lambda c: c.startswith(("png_palette", "bmp8", "gif")) or c == "whole corpus"
     return {
         "korvane": (lambda files, out: [args.tool, "--box", "128x128", "-o", out] + files, every),
         # Against the floor, which writes nothing, the tool writes nothing either.
