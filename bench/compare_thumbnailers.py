@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times the thumbnail tool against the JPEG decode floor and against the
+"""Times the thumbnail tool against the JPEG and WebP decode floors and against the
 thumbnailers a user would pick instead, each single-threaded and in its batch
 form (one process for many pictures), on the corpus of make_corpus.py.
 
@@ -53,12 +53,16 @@ def programs(args):
     """name -> (command for a list of files and an output folder, which classes it runs on)"""
     every = lambda c: True
     jpeg = lambda c: c.startswith("jpeg")
-    palette = lambda c: c.startswith("png_palette") or c.startswith("bmp8") or c == "whole corpus"
+    webp = lambda c: c.startswith("webp")
+    floors = lambda c: jpeg(c) or webp(c)
+    palette = lambda c: c.startswith(("png_palette", "bmp8", "gif")) or c == "whole corpus"
     return {
         "korvane": (lambda files, out: [args.tool, "--box", "128x128", "-o", out] + files, every),
         # Against the floor, which writes nothing, the tool writes nothing either.
-        "korvane-no-output": (lambda files, out: [args.tool, "--box", "128x128"] + files, jpeg),
+        "korvane-no-output": (lambda files, out: [args.tool, "--box", "128x128"] + files, floors),
         "floor": (lambda files, out: [args.floor] + files, jpeg),
+        # libwebp's own scaled decode, as dwebp -scale makes it, in one process.
+        "webp-floor": (lambda files, out: [args.webp_floor] + files, webp),
         "vips": (lambda files, out: ["vipsthumbnail", "-s", "128", "-o", os.path.join(out, "%s.v")] + files, every),
         "imagemagick": (lambda files, out: ["/usr/bin/mogrify", "-path", out, "-format", "bmp",
                                             "-define", "jpeg:size=256x256", "-thumbnail", "128x128"] + files, every),
@@ -69,7 +73,7 @@ def programs(args):
     }
 
 
-def run(command, cwd, env, clock):
+def run(command, cwd, env, clock, fatal=True):
     """Seconds, peak resident memory in KiB and minor page faults of one run."""
     start = time.perf_counter()
     process = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -81,6 +85,11 @@ def run(command, cwd, env, clock):
     process.stderr.close()
     process.returncode = os.waitstatus_to_exitcode(status)
     if process.returncode != 0:
+        # A peer that cannot read a format is left out of that class; Korvane's own programs must not fail.
+        if not fatal:
+            print("bench: %s failed (%d), left out: %s" % (command[0], process.returncode, error[-200:].strip()),
+                  file=sys.stderr, flush=True)
+            return None
         sys.exit("bench: %s failed (%d): %s" % (command[0], process.returncode, error[-400:]))
     return elapsed, usage.ru_maxrss, usage.ru_minflt
 
@@ -95,6 +104,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tool", required=True)
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--webp-floor", required=True)
+    parser.add_argument("--classes", default="", help="comma-separated class prefixes to run (default all)")
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--rounds", type=int, default=5)
@@ -107,6 +118,8 @@ def main():
     table = programs(args)
     names = [n for n in table if not args.only or n in args.only.split(",") or n.startswith("korvane")]
     classes = sorted(d for d in os.listdir(args.corpus) if os.path.isdir(os.path.join(args.corpus, d)))
+    if args.classes:
+        classes = [c for c in classes if any(c.startswith(p) for p in args.classes.split(","))]
     # Paths relative to the corpus, where the programs run: GraphicsMagick
     # puts the input's path under its output folder.
     files = {c: sorted(os.path.join(c, f) for f in os.listdir(os.path.join(args.corpus, c))) for c in classes}
@@ -115,14 +128,17 @@ def main():
     # Start-up: each program on one tiny picture of the format it is timed on.
     tiny = fresh_folder(os.path.join(args.scratch, "tiny"))
     subprocess.run(["/usr/bin/python3", "-c",
-                    "from PIL import Image; Image.new('RGB', (16, 12), (9, 99, 199)).save('%s/tiny.jpg')" % tiny],
+                    "from PIL import Image; p = Image.new('RGB', (16, 12), (9, 99, 199)); "
+                    "p.save('%s/tiny.jpg'); p.save('%s/tiny.webp')" % (tiny, tiny)],
                    check=True)
     startup = {}
     peak = {n: 0 for n in names}
     for name in names:
         times = []
         for _ in range(args.rounds):
-            elapsed, _, _ = run(table[name][0](["tiny.jpg"], fresh_folder(out)), tiny, env, args.clock)
+            # The WebP floor reads nothing else.
+            tiny_file = "tiny.webp" if name == "webp-floor" else "tiny.jpg"
+            elapsed, _, _ = run(table[name][0]([tiny_file], fresh_folder(out)), tiny, env, args.clock)
             times.append(elapsed)
         startup[name] = statistics.median(times)
 
@@ -131,13 +147,23 @@ def main():
         so a disturbance from outside falls on all programs alike."""
         times = {key: [] for key, _, _ in jobs}
         faults = {key: [] for key, _, _ in jobs}
+        failed = set()
+        ours = lambda name: name.startswith("korvane") or name.endswith("floor")
         for _ in range(args.rounds):
             for key, name, batch in jobs:
-                elapsed, rss, minflt = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, args.clock)
+                if key in failed:
+                    continue
+                timed = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, args.clock, ours(name))
+                if timed is None:
+                    failed.add(key)
+                    continue
+                elapsed, rss, minflt = timed
                 peak[name] = max(peak[name], rss)
                 times[key].append(max(elapsed - startup[name], 0) / len(batch))
                 faults[key].append(minflt)
         for key, name, batch in jobs:
+            if key in failed:
+                continue
             results[key] = statistics.median(times[key]) * 1000
             _, rss, twice = run(table[name][0](batch + batch, fresh_folder(out)), args.corpus, env, args.clock)
             peak[name] = max(peak[name], rss)
@@ -152,7 +178,7 @@ def main():
     everything = [f for c in classes for f in files[c]]
     time_batches([(("whole corpus", n), n, everything) for n in names if table[n][1]("whole corpus")])
 
-    peers = [n for n in names if n not in ("korvane", "korvane-no-output", "floor")]
+    peers = [n for n in names if n not in ("korvane", "korvane-no-output", "floor", "webp-floor")]
     print()
     if "floor" in names:
         print("JPEG against libjpeg-turbo's in-process 1/8 decode (the floor), median ms per picture:")
@@ -162,6 +188,13 @@ def main():
                 print("%-24s korvane %7.2f  floor %7.2f  ratio %.3f   faults a picture: korvane %.0f  floor %.0f"
                       % (c, ours, floor, ours / floor, fault_results[(c, "korvane-no-output")],
                          fault_results[(c, "floor")]))
+        print()
+    if "webp-floor" in names:
+        print("WebP against libwebp's own scaled decode to the fitted size (dwebp -scale), median ms per picture:")
+        for c in classes:
+            if (c, "webp-floor") in results:
+                ours, floor = results[(c, "korvane-no-output")], results[(c, "webp-floor")]
+                print("%-32s korvane %7.2f  libwebp %7.2f  ratio %.3f" % (c, ours, floor, ours / floor))
         print()
     print("Thumbnails at the 128 x 128 box, single-threaded, median %s ms per picture "
           "(%d rounds, start-up subtracted):" % ("processor" if args.clock == "cpu" else "wall-clock", args.rounds))

@@ -13,7 +13,7 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFilter
 
-RECIPE = "korvane-corpus-3"
+RECIPE = "korvane-corpus-4"
 
 # class: (count, width, height, format, mode)
 CLASSES = {
@@ -24,6 +24,9 @@ CLASSES = {
     "png_palette_1600x1200": (8, 1600, 1200, "png", "P"),
     "bmp24_1600x1200": (8, 1600, 1200, "bmp", "RGB"),
     "bmp8_1600x1200": (8, 1600, 1200, "bmp", "P"),
+    "webp_lossy_1600x1200": (12, 1600, 1200, "webp", "RGB"),
+    "webp_lossless_graphics_1000x750": (8, 1000, 750, "webp-lossless", "graphics"),
+    "gif_graphics_1000x750": (8, 1000, 750, "gif", "graphics"),
 }
 
 
@@ -53,8 +56,29 @@ def photo(seed, width, height):
     return picture.filter(ImageFilter.GaussianBlur(0.5))
 
 
+def graphics(seed, width, height):
+    """Flat areas, lines and boxes in a few dozen colours: a screenshot, a
+    chart or a drawing, what GIF and lossless WebP are used for."""
+    rnd = random.Random(seed)
+    colours = [tuple(rnd.randrange(256) for _ in range(3)) for _ in range(40)]
+    picture = Image.new("RGB", (width, height), colours[0])
+    draw = ImageDraw.Draw(picture)
+    for _ in range(300):
+        x0, y0 = rnd.randrange(width), rnd.randrange(height)
+        x1, y1 = x0 + rnd.randrange(width // 3), y0 + rnd.randrange(height // 3)
+        colour = rnd.choice(colours)
+        shape = rnd.random()
+        if shape < 0.4:
+            draw.rectangle((x0, y0, x1, y1), fill=colour)
+        elif shape < 0.7:
+            draw.line((x0, y0, x1, y1), fill=colour, width=rnd.randrange(1, 4))
+        else:
+            draw.ellipse((x0, y0, x1, y1), outline=colour, width=2)
+    return picture
+
+
 def make(path, seed, width, height, fmt, mode):
-    picture = photo(seed, width, height)
+    picture = graphics(seed, width, height) if mode == "graphics" else photo(seed, width, height)
     if mode == "RGBA":
         rnd = random.Random(seed + 1)
         alpha = noise(rnd, "L", 8, 8).resize((width, height), Image.BICUBIC)
@@ -63,6 +87,12 @@ def make(path, seed, width, height, fmt, mode):
         picture = picture.quantize(256 if seed % 2 else 16, method=Image.Quantize.MEDIANCUT)
     if fmt == "jpeg":
         picture.save(path, "JPEG", quality=90)
+    elif fmt == "webp":
+        picture.save(path, "WEBP", quality=80)
+    elif fmt == "webp-lossless":
+        picture.save(path, "WEBP", lossless=True)
+    elif fmt == "gif":
+        picture.quantize(64).save(path, "GIF", interlace=seed % 2 == 1)
     elif fmt == "png":
         picture.save(path, "PNG")
     else:
@@ -78,7 +108,7 @@ def main():
     for index, (name, (count, width, height, fmt, mode)) in enumerate(CLASSES.items()):
         folder = os.path.join(root, name)
         os.makedirs(folder, exist_ok=True)
-        extension = {"jpeg": "jpg", "png": "png", "bmp": "bmp"}[fmt]
+        extension = {"jpeg": "jpg", "png": "png", "bmp": "bmp", "webp": "webp", "webp-lossless": "webp", "gif": "gif"}[fmt]
         for i in range(count):
             path = os.path.join(folder, "%s_%02d.%s" % (name, i, extension))
             make(path, 1000 * index + i, width, height, fmt, mode)

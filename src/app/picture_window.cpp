@@ -139,7 +139,8 @@ void LoadPictureIntoWindow(HWND window, const WCHAR* path) {
     PluginList* plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
     // A picture whose bitmap could not be made counts as not loaded: the
     // window keeps its size and says so instead of growing around nothing.
-    if (record && make_thumbnail(path, 0, 0, &loaded, plugins) && loaded.bitmap) {
+    if (record && make_thumbnail(path, 0, 0, &loaded, plugins, nullptr, settings.picture.Orientation != 0) &&
+        loaded.bitmap) {
         // A top-down picture reports a negative height; the window measures
         // the bitmap as drawn.
         record->width = loaded.width < 0 ? -loaded.width : loaded.width;

@@ -29,6 +29,7 @@ struct ThumbWorkerState {
     PluginList* plugins;
     void (*repaint_item)(HWND view, int index);
     void (*dimensions_known)(HWND view, const FolderItem* item);
+    int upright;
 };
 
 ThumbWorkerState worker{};
@@ -145,7 +146,7 @@ DWORD WINAPI thumbs_thread(void* parameter) {
         position = position == count ? 0 : position + 1;
         if (passed_over(item, w)) continue;
         ThumbnailResult result{};
-        if (!make_thumbnail(item->path, w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
+        if (!make_thumbnail(item->path, w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright)) continue;
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);
             break;
@@ -237,6 +238,7 @@ int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     worker.plugins = source.plugins;
     worker.repaint_item = source.repaint_item;
     worker.dimensions_known = source.dimensions_known;
+    worker.upright = source.upright;
     HANDLE thread = CreateThread(nullptr, 0, thumbs_thread, &worker, CREATE_SUSPENDED, nullptr);
     if (!thread) return 0;
     worker.thread = thread;

@@ -26,6 +26,7 @@ struct ThumbRunSource {
     // The item's picture size has been stored; from the worker's thread, and
     // must not wait for the GUI thread.
     void (*dimensions_known)(HWND view, const FolderItem* item);
+    int upright = 1;  // pictures stored turned (Exif orientation) are turned upright
 };
 
 // Sets the stop flag and waits for a running worker (also one that ended

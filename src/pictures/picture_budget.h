@@ -38,6 +38,24 @@ inline constexpr int jpeg_max_scans = 100;
 inline constexpr std::uint64_t png_bytes_per_byte = 1032;
 inline constexpr std::uint64_t png_free_block_bytes = std::uint64_t(64) << 20;
 
+// GIF: an LZW code of at most 12 bits stands for at most 4096 pixels, so a
+// file holds fewer than 2731 pixels a byte; the rest of a frame's screen
+// costs no bytes at all, so the whole screen counts.
+inline constexpr std::uint64_t gif_pixels_per_byte = 4096;
+inline constexpr std::uint64_t gif_free_pixels = std::uint64_t(1) << 22;
+
+// WebP: a lossless picture of one colour costs next to nothing at any size,
+// so no bound follows from the format; real pictures, flat graphics
+// included, stay far below 1024 pixels a byte.
+inline constexpr std::uint64_t webp_pixels_per_byte = 1024;
+inline constexpr std::uint64_t webp_free_pixels = std::uint64_t(1) << 22;
+
+// The system's decoders read formats Korvane does not know (fax TIFFs pack
+// a page into a few hundred bytes): a generous allowance, then the same
+// proportion.
+inline constexpr std::uint64_t system_pixels_per_byte = 1024;
+inline constexpr std::uint64_t system_free_pixels = std::uint64_t(1) << 24;
+
 // 1 when cost is within `per_byte` times the file's bytes plus `free_cost`.
 inline int within_budget(std::uint64_t cost, std::uint64_t file_bytes, std::uint64_t per_byte, std::uint64_t free_cost) {
     if (cost <= free_cost) return 1;

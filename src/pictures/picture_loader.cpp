@@ -4,14 +4,23 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "pictures/bmp_reader.h"
+#include "pictures/exif_orientation.h"
+#include "pictures/gif_reader.h"
 #include "pictures/jpeg_reader.h"
+#include "pictures/orientation_turn.h"
 #include "pictures/picture_file.h"
+#include "pictures/picture_format.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/png_reader.h"
 #include "pictures/resampler.h"
 #include "pictures/susie_host.h"
+#include "pictures/webp_reader.h"
+#ifdef _WIN32
+#include "pictures/system_decoder.h"
+#endif
 
 namespace {
 
@@ -25,15 +34,14 @@ PackedDib read_picture_file(const PathChar* path, int box_width, int box_height,
     *reduction_factor = 1;
     std::FILE* file = open_picture_file(path);
     if (!file) return nullptr;
-    PackedDib block = read_jpeg(file, box_width, box_height, reduction_factor);
-    if (!block) {
-        *reduction_factor = 1;
-        std::fseek(file, 0, SEEK_SET);
-        block = read_png(file);
-    }
-    if (!block) {
-        std::fseek(file, 0, SEEK_SET);
-        block = read_bmp(file);
+    PackedDib block = nullptr;
+    switch (picture_format_of(file)) {
+    case PictureFormat::Jpeg: block = read_jpeg(file, box_width, box_height, reduction_factor); break;
+    case PictureFormat::Png: block = read_png(file); break;
+    case PictureFormat::Bmp: block = read_bmp(file); break;
+    case PictureFormat::Gif: block = read_gif(file); break;
+    case PictureFormat::Webp: block = read_webp(file); break;
+    case PictureFormat::Unknown: break;
     }
     std::fclose(file);
     return block;
@@ -63,21 +71,30 @@ ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height)
 
 namespace {
 
-// The built-in readers in turn, each into the scratch; 0 when none took the file.
-int read_picture_to_scratch(const PathChar* path, int box_width, int box_height, PictureScratch* scratch,
-                            ScratchPicture* picture) {
+// The built-in reader the file's content names, into the scratch, the
+// picture turned upright when asked; 0 when it refuses the file (or none
+// takes it: *format then says Unknown).
+int read_picture_to_scratch(const PathChar* path, int box_width, int box_height, int upright, PictureScratch* scratch,
+                            ScratchPicture* picture, PictureFormat* format) {
+    *format = PictureFormat::Unknown;
     std::FILE* file = open_picture_file(path);
     if (!file) return 0;
-    int read = read_jpeg_to_scratch(file, box_width, box_height, scratch, picture);
-    if (!read) {
-        std::fseek(file, 0, SEEK_SET);
-        read = read_png_to_scratch(file, scratch, picture);
-    }
-    if (!read) {
-        std::fseek(file, 0, SEEK_SET);
-        read = read_bmp_to_scratch(file, scratch, picture);
+    *format = picture_format_of(file);
+    const int orientation = upright ? picture_file_orientation(file, *format) : 1;
+    // The reader reduces the picture for the box as the upright picture meets it.
+    if (orientation_swaps_sides(orientation)) std::swap(box_width, box_height);
+    int read = 0;
+    switch (*format) {
+    case PictureFormat::Jpeg: read = read_jpeg_to_scratch(file, box_width, box_height, scratch, picture); break;
+    case PictureFormat::Png: read = read_png_to_scratch(file, scratch, picture); break;
+    case PictureFormat::Bmp: read = read_bmp_to_scratch(file, scratch, picture); break;
+    case PictureFormat::Gif: read = read_gif_to_scratch(file, scratch, picture); break;
+    case PictureFormat::Webp: read = read_webp_to_scratch(file, box_width, box_height, scratch, picture); break;
+    case PictureFormat::Unknown: break;
     }
     std::fclose(file);
+    // Out of memory for the turn, the picture still shows, as stored.
+    if (read && orientation != 1) turn_picture_upright(picture, orientation, scratch);
     return read;
 }
 
@@ -95,11 +112,12 @@ HBITMAP fit_block(const void* block, std::size_t block_bytes, int box_width, int
 }  // namespace
 
 int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
-                   PictureScratch* scratch) {
+                   PictureScratch* scratch, int upright) {
     ScratchOfCall call(scratch);
     PictureScratch* memory = call.scratch;
     ScratchPicture picture{};
-    int read = read_picture_to_scratch(path, box_width, box_height, memory, &picture);
+    PictureFormat format = PictureFormat::Unknown;
+    int read = read_picture_to_scratch(path, box_width, box_height, upright, memory, &picture, &format);
     HBITMAP bitmap = nullptr;
     if (read) {
         bitmap = fit_block(picture.block, picture.block_bytes, box_width, box_height, memory);
@@ -119,6 +137,15 @@ int make_thumbnail(const PathChar* path, int box_width, int box_height, Thumbnai
         (void)plugins;  // plug-ins are Windows DLLs
 #endif
     }
+#ifdef _WIN32
+    // The system's decoders last, and only for what no built-in reader
+    // knows: a known picture a reader refused (damaged, or a bomb) stays
+    // refused, since the system's decoders have no budget of their own.
+    if (!read && format == PictureFormat::Unknown && read_with_system_decoder(path, memory, &picture)) {
+        read = 1;
+        bitmap = fit_block(picture.block, picture.block_bytes, box_width, box_height, memory);
+    }
+#endif
     if (scratch) picture_scratch_trim(scratch);
     if (!read) return 0;
     result->width = picture.width;

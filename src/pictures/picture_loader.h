@@ -1,5 +1,7 @@
 // Picture loader: the one way from a picture file to a bitmap fitted into a
-// box: the built-in readers, then the Susie plug-ins, then the resampler.
+// box: the built-in reader the file's content names (JPEG, PNG, BMP, GIF,
+// WebP), then the Susie plug-ins, then on Windows the system's decoders,
+// then the resampler.
 #pragma once
 
 #include "pictures/picture_file.h"
@@ -25,10 +27,11 @@ struct ThumbnailSize {
 };
 ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height);
 
-// JPEG, PNG and BMP readers in turn on the file at path. A box with a side of
-// 0 wants the full size. *reduction_factor tells how much the JPEG decoder
-// reduced the picture in the block's top-left corner (1 for every other
-// reader and on failure).
+// The built-in reader the content of the file at path names (JPEG, PNG, BMP,
+// GIF, WebP), the picture as stored. A box with a side of 0 wants the full
+// size. *reduction_factor tells how much the JPEG decoder reduced the
+// picture in the block's top-left corner (1 for every other reader, which
+// gives the full size, and on failure).
 PackedDib read_picture_file(const PathChar* path, int box_width, int box_height, int* reduction_factor);
 
 struct PluginList;
@@ -37,10 +40,14 @@ struct PictureScratch;
 // Reads the picture at path and scales it into the box, never enlarging it;
 // a box with a side of 0 gives the picture at its own size. Pictures no
 // built-in reader takes go to the plug-ins when a list is given (the caller
-// passes one only when the user enabled them). 1 when a reader produced a
-// picture (even if the bitmap is null), 0 when none did; on 0 *result is not
-// written. A thread that makes many thumbnails passes its own scratch, whose
-// memory is then used again from picture to picture (and trimmed after each);
-// without one the call's memory is its own.
+// passes one only when the user enabled them), and on Windows then to the
+// system's decoders when no built-in reader knows their format. With
+// upright, a picture whose Exif orientation says it was stored turned or
+// mirrored is turned upright before it is fitted, and its width and height
+// are the upright ones. 1 when a reader produced a picture (even if the
+// bitmap is null), 0 when none did; on 0 *result is not written. A thread
+// that makes many thumbnails passes its own scratch, whose memory is then
+// used again from picture to picture (and trimmed after each); without one
+// the call's memory is its own.
 int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result,
-                   PluginList* plugins = nullptr, PictureScratch* scratch = nullptr);
+                   PluginList* plugins = nullptr, PictureScratch* scratch = nullptr, int upright = 1);

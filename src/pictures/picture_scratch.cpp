@@ -24,14 +24,16 @@ void* scratch_take(ScratchBuffer* buffer, std::size_t bytes) {
 }
 
 void picture_scratch_trim(PictureScratch* scratch) {
-    const std::size_t kept = scratch->block.capacity + scratch->rows.capacity + scratch->converted.capacity +
-                             scratch->scaled_rows.capacity;
+    const std::size_t kept = scratch->block.capacity + scratch->rows.capacity + scratch->encoded.capacity +
+                             scratch->turned.capacity + scratch->converted.capacity + scratch->scaled_rows.capacity;
     if (kept > picture_scratch_kept_bytes) picture_scratch_free(scratch);
 }
 
 void picture_scratch_free(PictureScratch* scratch) {
     release(&scratch->block);
     release(&scratch->rows);
+    release(&scratch->encoded);
+    release(&scratch->turned);
     release(&scratch->converted);
     release(&scratch->scaled_rows);
 }

@@ -18,6 +18,8 @@ struct ScratchBuffer {
 struct PictureScratch {
     ScratchBuffer block;        // the picture between its reader and the scaler
     ScratchBuffer rows;         // a reader's row memory
+    ScratchBuffer encoded;      // a reader's copy of the whole file (WebP)
+    ScratchBuffer turned;       // the picture turned upright
     ScratchBuffer converted;    // the scaler's 1:1 conversion of a run-length picture
     ScratchBuffer scaled_rows;  // the scaler's x pass when it enlarges in y
 };

@@ -7,20 +7,13 @@
 
 #include <png.h>
 
+#include "pictures/over_black.h"
 #include "pictures/picture_budget.h"
 #include "pictures/picture_scratch.h"
 
 namespace {
 
 constexpr double screen_gamma = 2.2;  // display exponent 2.2 times lookup-table exponent 1.0
-
-// Colour C with alpha A over black: C x A / 255 rounded to nearest. The
-// rule's special cases (A = 255 keeps C, A = 0 gives 0) come out of the
-// formula itself, so there is no branch and the loops vectorise.
-inline BYTE over_black(unsigned color, unsigned alpha) {
-    unsigned t = color * alpha + 128;
-    return BYTE((t + (t >> 8)) >> 8);
-}
 
 void store_palette_row(const png_byte* source, BYTE* dest, png_uint_32 width, int bit_depth) {
     if (bit_depth != 2) {

@@ -12,6 +12,11 @@ struct SusieSettings {
     int Use;        // exactly 1: pictures no built-in reader takes go to the plug-ins
 };
 
+// Section "picture": how pictures are shown.
+struct PictureSettings {
+    int Orientation;  // non-zero: a picture whose Exif orientation says it was stored turned is shown upright
+};
+
 struct Settings {
     LOGFONTA TextLogFont;  // caption font
     int IconSizeX;         // box a thumbnail is fitted into, and a cell's picture area
@@ -26,6 +31,7 @@ struct Settings {
     int SaveFolderPos;  // non-zero: the folder shown at exit is written back
     int CheckFolder;    // non-zero: the folder watcher watches the shown folder
     SusieSettings susie;
+    PictureSettings picture;
 };
 
 extern Settings settings;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts Korvane.exe on a folder of BMP, JPEG and PNG pictures and checks on
+# Starts Korvane.exe on a folder of BMP, JPEG, PNG, GIF and WebP pictures (a
+# JPEG among them stored turned, with an Exif orientation) and checks on
 # screenshots that each cell shows exactly the thumbnail korvane-thumbnail
 # makes, and that a picture copied in or deleted from outside shows up or
 # goes by itself.   thumbnails_e2e.sh KORVANE_EXE THUMBNAIL_EXE BUILD_ROOT
@@ -15,6 +16,17 @@ convert -size 300x200 gradient:'#ff2000-#2040ff' -type TrueColor "BMP3:$work/pic
 convert -size 400x250 gradient:'#10c010-#f0f020' -quality 90 "$work/pics/b.jpg"
 convert -size 150x300 gradient:'#800080-#00ffff' "$work/pics/c.png"
 convert -size 500x500 radial-gradient:'#ffffff-#ff0000' "$work/spare/d.png"
+convert -size 200x120 gradient:'#ffff00-#0000a0' -colors 64 "$work/pics/e.gif"
+convert -size 260x180 gradient:'#00ffc0-#c00040' -quality 80 "$work/pics/f.webp"
+# Stored a quarter turn anticlockwise (Exif orientation 6): shown 250 x 400.
+convert -size 400x250 gradient:'#ff8000-#002080' -quality 90 "$work/g-stored.jpg"
+python3 - "$work/g-stored.jpg" "$work/pics/g.jpg" <<'PY'
+import struct, sys
+jpeg = open(sys.argv[1], 'rb').read()
+tiff = b'II' + struct.pack('<HI', 42, 8) + struct.pack('<H', 1) + struct.pack('<HHIHH', 0x0112, 3, 1, 6, 0) + struct.pack('<I', 0)
+segment = b'Exif\0\0' + tiff
+open(sys.argv[2], 'wb').write(jpeg[:2] + b'\xff\xe1' + struct.pack('>H', len(segment) + 2) + segment + jpeg[2:])
+PY
 for picture in "$work"/pics/* "$work"/spare/*; do
     "$WINELOADER" "$tool" --box 96x96 -o "$(e2e_winpath "$work/expected")" "$(e2e_winpath "$picture")" >/dev/null 2>&1 ||
         fail "korvane-thumbnail refused $picture"
@@ -23,7 +35,7 @@ done
 # Box 96: cells of 106 x 151 (space 10, captions of 15), the picture box at
 # (5, 20) in the cell. A focus colour nothing else on the screen has marks
 # the first cell.
-printf '[color]\r\nForcusColor=3386129\r\n[size]\r\nIconSizeX=96\r\nIconSizeY=96\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
+printf '[color]\r\nForcusColor=3386129\r\n[size]\r\nIconSizeX=96\r\nIconSizeY=96\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=900\r\nWindowHeight=500\r\n' \
     "$(e2e_winpath "$work/pics")" > "$work/app/Korvane.ini"
 
 e2e_start_korvane "$work/app" pics
@@ -34,7 +46,7 @@ shot
 read -r w h x0 y0 < <(convert "$work/shot.png" -fill black +opaque 'rgb(17,171,51)' -format '%@\n' info: 2>/dev/null |
     sed -E 's/^([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/')
 [ "$w $h" = "106 151" ] || fail "first cell box is ${w}x${h}, not 106x151"
-columns=$(((700 - 40) / 106))  # at least this many fit; the test uses the first row only
+columns=$(((900 - 40) / 106))  # at least this many fit; the test uses the first row only
 
 # The thumbnail of picture at list position index (1-based) on the last
 # screenshot equals the tool's, pixel for pixel.
@@ -51,10 +63,15 @@ check_cell() { # index picture
         fail "cell $index shows $picture with $differing pixels different"
     fi
 }
-[ "$columns" -ge 4 ] || fail "window too narrow"
+[ "$columns" -ge 7 ] || fail "window too narrow"
 check_cell 1 a.bmp
 check_cell 2 b.jpg
 check_cell 3 c.png
+check_cell 4 e.gif
+check_cell 5 f.webp
+check_cell 6 g.jpg
+read -r gw gh < <(identify -format '%w %h\n' "$work/expected/g.jpg.bmp")
+{ [ "$gh" = 96 ] && [ "$gw" -lt 96 ]; } || fail "the turned JPEG's thumbnail is ${gw}x${gh}, not upright"
 cp "$work/shot.png" "$KORVANE_BUILD/e2e-thumbnails.png"
 
 # From outside: a picture copied in comes at the end with its thumbnail,
@@ -62,12 +79,12 @@ cp "$work/shot.png" "$KORVANE_BUILD/e2e-thumbnails.png"
 cp "$work/spare/d.png" "$work/pics/d.png"
 sleep 3
 shot
-check_cell 4 d.png
+check_cell 7 d.png
 rm "$work/pics/a.bmp"
 sleep 3
 shot
 check_cell 1 b.jpg
-check_cell 3 d.png
+check_cell 6 d.png
 
 e2e_close_korvane
 echo "thumbnails e2e: passed"

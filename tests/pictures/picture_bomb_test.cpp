@@ -11,8 +11,10 @@
 
 #include "allocation_meter.h"
 #include "bmp_builder.h"
+#include "gif_encoder.h"
 #include "jpeg_encoder.h"
 #include "png_encoder.h"
+#include "webp_encoder.h"
 #include "pictures/picture_loader.h"
 #include "support/test_support.h"
 
@@ -116,6 +118,21 @@ Bytes rle8_stream(int runs) {
     return stream;
 }
 
+// A GIF whose 1 x 1 frame sits on a screen of the given size: the rest of
+// the screen costs the file nothing.
+Bytes gif_screen_claiming(int width, int height) {
+    GifFrame frame;
+    frame.width = frame.height = 1;
+    frame.indices = {1};
+    return encode_gif(GifPicture{width, height, gif_palette(1, 0), {frame}});
+}
+
+// A lossless WebP of one colour: a few dozen bytes at any size.
+Bytes flat_webp(int width, int height) {
+    RgbaPicture picture{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4, 200)};
+    return encode_webp(picture, true);
+}
+
 struct Bomb {
     const char* what;
     Bytes bytes;
@@ -131,6 +148,8 @@ TEST(PictureBomb, IsRefusedWhileMemoryStaysSmall) {
         {"the same, arithmetic-coded", progressive_claiming(16384, true, 300000)},
         {"progressive JPEG of 190 scans", jpeg_of_scans(190)},
         {"PNG claiming 16384 x 16384", png_claiming(16384, 16384)},
+        {"GIF screen of 65535 x 65535 around one pixel", gif_screen_claiming(65535, 65535)},
+        {"lossless WebP of one colour, 4000 x 4000", flat_webp(4000, 4000)},
     };
     TempDir dir;
     for (const Bomb& bomb : bombs) {
@@ -159,6 +178,8 @@ TEST(PictureBomb, PicturesWithinTheLimitsStillShow) {
         {"progressive JPEG of 100 scans", jpeg_of_scans(100)},
         {"24-bit BMP holding an eighth of its rows", cut},
         {"RLE8 BMP as large as its stream can paint", bmp_claiming(2000, 1000, 8, BI_RLE8, rle8_stream(9000))},
+        {"GIF screen of 2000 x 2000 around one pixel", gif_screen_claiming(2000, 2000)},
+        {"lossless WebP of one colour, 2000 x 2000", flat_webp(2000, 2000)},
     };
     TempDir dir;
     for (const Bomb& picture : pictures) {

@@ -85,5 +85,13 @@ check "one line a file" [ "$(wc -l <<<"$out")" -eq 4 ]
 check "the damaged JPEG is still read" grep -q "cut.jpg	.*	.*	.*	" <<<"$out"
 check "only the text file is unsupported" [ "$(grep -c '	unsupported$' <<<"$out")" -eq 1 ]
 
+# GIF and WebP are built in on every build, and a JPEG stored turned (Exif
+# orientation 6) is read upright.
+out=$(run "$(native "$fixtures/fuzz_gif/interlaced.gif")" "$(native "$fixtures/fuzz_webp/lossy_alpha.webp")" \
+    "$(native "$fixtures/fuzz_webp/animated.webp")" "$(native "$fixtures/fuzz_exif/rotated6.jpg")"); status=$?
+check "GIF, WebP and an animated WebP are read" [ $status -eq 0 ]
+check "the GIF's size" grep -q "interlaced.gif	24	16	24	16\$" <<<"$out"
+check "a turned JPEG is reported and made upright" grep -q "rotated6.jpg	16	24	16	24\$" <<<"$out"
+
 echo "$failures failed"
 [ $failures -eq 0 ]

@@ -439,6 +439,22 @@ TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
     EXPECT_EQ(loaded_count(list), 0);
 }
 
+// The system's decoders come after the plug-ins: an icon, which they read,
+// is offered to the plug-ins first.
+TEST_F(SusieHost, SystemDecodersComeAfterThePlugins) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    plugins_unload_all(list);
+    const Bytes icon = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 22, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
+                        2, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                        0, 0, 0, 0, 10, 20, 30, 255, 0, 0, 0, 0};
+    ThumbnailResult result{};
+    ASSERT_EQ(make_thumbnail(picture_path(picture("i.ico", icon)).c_str(), 0, 0, &result, list), 1);
+    EXPECT_EQ(take_asked(), "kvpic;");
+    EXPECT_EQ(result.width, 1);
+    DeleteObject(result.bitmap);
+}
+
 // The end of a worker run while the GUI thread's read is inside a plug-in:
 // the unloading waits until the read is done.
 TEST_F(SusieHost, UnloadingWaitsForACallInProgress) {

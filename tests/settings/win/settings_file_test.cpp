@@ -77,6 +77,7 @@ TEST_F(SettingsFile, MissingFileGivesEveryDefault) {
     EXPECT_EQ(settings.IconSpace, 10);
     EXPECT_EQ(settings.susie.Use, 0);
     EXPECT_STREQ(settings.susie.Dir, "");
+    EXPECT_EQ(settings.picture.Orientation, 1);
     EXPECT_EQ(settings.WindowRestore, 1);
     EXPECT_EQ(settings.SaveFolderPos, 1);
     EXPECT_EQ(settings.CheckFolder, 1);
@@ -121,6 +122,8 @@ TEST_F(SettingsFile, FirstSaveWritesSectionsAndKeysInOrder) {
         "[susie]\r\n"
         "Use=1\r\n"
         "Dir=plugins\r\n"
+        "[picture]\r\n"
+        "Orientation=1\r\n"
         "[window]\r\n"
         "WindowRestore=1\r\n"
         "WindowState=3\r\n"
@@ -153,6 +156,7 @@ TEST_F(SettingsFile, SavedValuesLoadBack) {
     std::strcpy(settings.ToolBar, "-1,3,\"x,y\"");
     std::strcpy(settings.susie.Dir, "C:\\\x95\x5c\\spi");  // 表 ends in a backslash byte
     settings.susie.Use = -1;
+    settings.picture.Orientation = 0;
     LOGFONTA font{};
     font.lfHeight = INT_MIN;
     font.lfWeight = 700;
@@ -181,6 +185,7 @@ TEST_F(SettingsFile, SavedValuesLoadBack) {
     EXPECT_EQ(std::memcmp(&settings.TextLogFont, &saved.TextLogFont, sizeof(LOGFONTA)), 0);
     EXPECT_STREQ(settings.susie.Dir, saved_susie.Dir);
     EXPECT_EQ(settings.susie.Use, saved_susie.Use);
+    EXPECT_EQ(settings.picture.Orientation, 0);
     EXPECT_STREQ(loaded.folder_path, "D:\\pictures");
     EXPECT_EQ(loaded.special_folder, 5);
     EXPECT_EQ(loaded.placement.showCmd, 2u);

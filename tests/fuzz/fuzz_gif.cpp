@@ -1,0 +1,32 @@
+// The GIF reader on arbitrary bytes: a crafted file must be refused or read,
+// never crash, leak or read out of bounds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "pictures/gif_reader.h"
+#include "pictures/picture_scratch.h"
+
+// Every input is read twice, into a fresh block and into memory kept from
+// input to input; the fuzz runs' memory and time limits make a picture bomb
+// a failure.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+    if (!file) return 0;
+    if (PackedDib block = read_gif(file)) {
+        const BITMAPINFOHEADER* header = packed_dib_header(block);
+        if (header->biBitCount != 32 || std::uint64_t(header->biWidth) * 4 * header->biHeight != header->biSizeImage) {
+            __builtin_trap();
+        }
+        GlobalFree(block);
+    }
+    static PictureScratch scratch{};
+    ScratchPicture picture{};
+    std::fseek(file, 0, SEEK_SET);
+    if (read_gif_to_scratch(file, &scratch, &picture) && picture.block_bytes != 40 + std::size_t(picture.width) * 4 * picture.height) {
+        __builtin_trap();
+    }
+    std::fclose(file);
+    return 0;
+}
