@@ -189,6 +189,8 @@ LRESULT CALLBACK PictureWindowProc(HWND window, UINT message, WPARAM wparam, LPA
         return 0;
     case WM_DESTROY:
         free_record(window);
+        // A handle kept after its window is gone may name a later window.
+        if (frame.pictureWindow == window) frame.pictureWindow = nullptr;
         return 0;
     case WM_SIZE:
         UpdateScrollBars(window, LOWORD(lparam), HIWORD(lparam));
