@@ -229,8 +229,10 @@ std::uint64_t magnitude(LONG value) {
 }
 
 // The plug-in's picture as a PackedDib. Both blocks come from outside code:
-// every size in the header is checked against the blocks, what they do not
-// hold stays zero, and a picture larger than Korvane makes is refused.
+// every size in the header is checked against the blocks, and an answer
+// whose blocks do not hold the colours and pixels it claims is refused (drawn,
+// it would be a black picture of the claimed size), as is a picture larger
+// than Korvane makes.
 PackedDib repack(const BYTE* info, std::size_t info_bytes, const BYTE* pixels, std::size_t pixel_bytes) {
     if (info_bytes < sizeof(BITMAPINFOHEADER)) return nullptr;
     BITMAPINFOHEADER header;
@@ -259,9 +261,10 @@ PackedDib repack(const BYTE* info, std::size_t info_bytes, const BYTE* pixels, s
         if (row && rows > packed_dib_max_bytes / row) return nullptr;
         image = row * rows;
     } else {
-        image = std::min<std::uint64_t>(header.biSizeImage, pixel_bytes);
+        image = header.biSizeImage;
     }
-    if (image > packed_dib_max_bytes) return nullptr;
+    if (image > packed_dib_max_bytes || image > pixel_bytes) return nullptr;
+    if (table_offset + 4 * entries > info_bytes) return nullptr;
 
     const std::size_t table_bytes = std::size_t(4 * entries);
     PackedDib packed = GlobalAlloc(GPTR, sizeof header + table_bytes + std::size_t(image));
@@ -271,11 +274,8 @@ PackedDib repack(const BYTE* info, std::size_t info_bytes, const BYTE* pixels, s
     header.biSizeImage = DWORD(image);
     BYTE* out = static_cast<BYTE*>(packed);
     std::memcpy(out, &header, sizeof header);
-    if (table_offset < info_bytes) {
-        std::memcpy(out + sizeof header, info + table_offset,
-                    std::size_t(std::min<std::uint64_t>(table_bytes, info_bytes - table_offset)));
-    }
-    std::memcpy(out + sizeof header + table_bytes, pixels, std::size_t(std::min<std::uint64_t>(image, pixel_bytes)));
+    std::memcpy(out + sizeof header, info + table_offset, table_bytes);
+    std::memcpy(out + sizeof header + table_bytes, pixels, std::size_t(image));
     return packed;
 }
 

@@ -275,27 +275,28 @@ TEST_F(SusieHost, PassesOverPathsThatDoNotFit) {
 }
 
 // What the host makes of each delivery: header, colour table and pixels
-// copied as far as the plug-in's blocks hold them and no further, the rest
-// zero; refused when there is no header or the picture is too large.
-TEST_F(SusieHost, RepacksWhatThePluginDeliversWithinItsBlocks) {
+// copied; refused when there is no header, the picture is too large, or the
+// blocks do not hold the colours or pixels the header claims.
+TEST_F(SusieHost, RepacksWhatThePluginDeliversWhenItsBlocksHoldIt) {
     struct Case {
         char mode;
         int refused;
-        DWORD entries;          // in the PackedDib's table
-        DWORD entries_present;  // of those, taken from the plug-in
-        int rows_present;
+        DWORD entries;  // in the PackedDib's table
     };
     const Case cases[] = {
-        {kvpic_normal, 0, 0, 0, kHeight},
-        {kvpic_colours_24, 0, 0, 0, kHeight},  // no table, the size computed
-        {kvpic_palette, 0, 256, 256, kHeight},
-        {kvpic_long_header, 0, 256, 256, kHeight},     // the table after 108 bytes
-        {kvpic_short_blocks, 0, 256, 16, kHeight / 2},  // blocks smaller than claimed
-        {kvpic_overflow, 0, 256, 256, kHeight},         // counts that overflow 32 bits
-        {kvpic_bitfields, 0, 3, 3, kHeight},            // the masks kept
-        {kvpic_cut_header, 1, 0, 0, 0},
-        {kvpic_huge, 1, 0, 0, 0},
-        {kvpic_no_pixels, 1, 0, 0, 0},
+        {kvpic_normal, 0, 0},
+        {kvpic_colours_24, 0, 0},     // no table, the size computed
+        {kvpic_palette, 0, 256},
+        {kvpic_long_header, 0, 256},  // the table after 108 bytes
+        {kvpic_few_colours, 0, 16},
+        {kvpic_overflow, 0, 256},     // counts that overflow 32 bits
+        {kvpic_bitfields, 0, 3},      // the masks kept
+        {kvpic_cut_header, 1, 0},
+        {kvpic_huge, 1, 0},
+        {kvpic_no_pixels, 1, 0},
+        {kvpic_short_rows, 1, 0},
+        {kvpic_no_table, 1, 0},
+        {kvpic_big_claim, 1, 0},
     };
     List list;
     ASSERT_EQ(load_plugin_list(folder_with("kvpic").c_str(), list), 1);
@@ -321,12 +322,12 @@ TEST_F(SusieHost, RepacksWhatThePluginDeliversWithinItsBlocks) {
         EXPECT_EQ(h.biSizeImage, image);
         ASSERT_GE(GlobalSize(packed), 40 + 4 * c.entries + image);
 
-        std::vector<DWORD> table(c.entries), expected_table(c.entries, 0);
+        std::vector<DWORD> table(c.entries), expected_table(c.entries);
         std::memcpy(table.data(), packed_dib_colors(packed), 4 * c.entries);
-        for (DWORD i = 0; i < c.entries_present; ++i) expected_table[i] = kvpic_table_entry(d, i);
+        for (DWORD i = 0; i < c.entries; ++i) expected_table[i] = kvpic_table_entry(d, i);
         EXPECT_EQ(table, expected_table);
         Bytes rows(image, 0);
-        kvpic_rows(d, file.data() + kvpic_header_bytes, rows.data(), d.stride * c.rows_present);
+        kvpic_rows(d, file.data() + kvpic_header_bytes, rows.data(), image);
         EXPECT_EQ(Bytes(packed_dib_pixels(packed), packed_dib_pixels(packed) + image), rows);
         GlobalFree(packed);
     }
