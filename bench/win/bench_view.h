@@ -11,9 +11,10 @@
 // The settings as on a first start, showing folder.
 inline void load_bench_settings(ViewState* state, const char* folder) {
     WINDOWPLACEMENT placement{};
-    settings_load_from("Z:\\nonexistent\\Korvane.ini", state->folderPath, &state->specialFolder, &placement);
+    char ignored[MAX_PATH];
+    settings_load_from("Z:\\nonexistent\\Korvane.ini", ignored, &state->specialFolder, &placement);
     settings.CheckFolder = 0;
-    lstrcpynA(state->folderPath, folder, MAX_PATH);
+    MultiByteToWideChar(CP_ACP, 0, folder, -1, state->folderPath, MAX_PATH);
     state->specialFolder = -1;
 }
 

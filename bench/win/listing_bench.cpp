@@ -46,7 +46,9 @@ double bare_enumeration(const std::string& folder, int* count) {
     const double start = now_ms();
     IShellFolder* desktop = nullptr;
     SHGetDesktopFolder(&desktop);
-    LPITEMIDLIST pidl = parse_display_name(desktop, folder.c_str());
+    WCHAR wide_folder[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide_folder, MAX_PATH);
+    LPITEMIDLIST pidl = parse_display_name(desktop, wide_folder);
     IShellFolder* shell_folder = nullptr;
     desktop->BindToObject(pidl, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&shell_folder));
     IEnumIDList* enumerator = nullptr;
@@ -84,7 +86,9 @@ Figures measure(const std::string& folder, int files, int runs, bool equal_sizes
         FolderListing listing{};
         listing.items = ptrlist_new();
         double start = now_ms();
-        listing_open_name(nullptr, &listing, folder.c_str());
+        WCHAR wide_folder[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, wide_folder, MAX_PATH);
+        listing_open_name(nullptr, &listing, wide_folder);
         listing_sort_items(&listing, SORT_BY_NAME);
         open_sort.push_back(now_ms() - start);
 

@@ -172,7 +172,9 @@ int main(int argc, char** argv) {
     pump_until(parent, [&] { return !thumbs_running(); });
 
     if (argc > 3) {
-        OpenFolder(view, {.path = argv[3]}, OPEN_BY_PATH);
+        WCHAR small_pictures[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, argv[3], -1, small_pictures, MAX_PATH);
+        OpenFolder(view, {.path = small_pictures}, OPEN_BY_PATH);
         pump_until(parent, [&] { return !thumbs_running(); });
         print_memory("small pictures (the budget at work)", state);
     }

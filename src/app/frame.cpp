@@ -3,7 +3,7 @@
 FrameValues frame{};
 ViewState viewState{};
 
-void SetStatusText(HWND window, const char* text) {
+void SetStatusText(HWND window, const WCHAR* text) {
     if (!window) window = frame.statusBar;
-    if (window) SetWindowTextA(window, text);
+    if (window) SetWindowTextW(window, text);
 }

@@ -24,4 +24,4 @@ extern ViewState viewState;
 
 // Sets text as the window text of window, or of the status bar when window
 // is null; nothing when neither exists.
-void SetStatusText(HWND window, const char* text);
+void SetStatusText(HWND window, const WCHAR* text);

@@ -12,6 +12,7 @@
 #include "app/toolbar.h"
 #include "pictures/susie_host.h"
 #include "settings/settings.h"
+#include "shell/code_page_text.h"
 #include "shell/context_menu.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
@@ -65,7 +66,10 @@ void OnDestroy(HWND window) {
     }
     window_placement.length = sizeof window_placement;
     GetWindowPlacement(window, &window_placement);
-    settings_save(window, viewState.folderPath, viewState.specialFolder, &window_placement);
+    // The INI holds code page text: the nearest folder it names exactly.
+    char folder[MAX_PATH];
+    code_page_folder(viewState.folderPath, folder);
+    settings_save(window, folder, viewState.specialFolder, &window_placement);
     PostQuitMessage(0);
     // The worker stops before the plug-ins are unloaded; one left behind in
     // a plug-in keeps the list until it ends, and the process does not wait
@@ -160,10 +164,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
     case WM_NOTIFY:
         return HandleToolbarNotify(frame.toolbar, reinterpret_cast<NMHDR*>(lparam));
     case UM_STATUSTEXT:
-        SetStatusText(nullptr, reinterpret_cast<const char*>(lparam));
+        SetStatusText(nullptr, reinterpret_cast<const WCHAR*>(lparam));
         return 0;
     case UM_SHOWPICTURE:
-        ShowPictureWindow(frame.viewWindow, reinterpret_cast<const char*>(lparam));
+        ShowPictureWindow(frame.viewWindow, reinterpret_cast<const WCHAR*>(lparam));
         return 0;
     case UM_SHOWABOUT:
         ShowAboutBox(frame.viewWindow);

@@ -9,6 +9,7 @@
 #include "pictures/picture_loader.h"
 #include "pictures/susie_host.h"
 #include "settings/settings.h"
+#include "shell/code_page_text.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void Paint(HWND window) {
 
 }  // namespace
 
-void LoadPictureIntoWindow(HWND window, const char* path) {
+void LoadPictureIntoWindow(HWND window, const WCHAR* path) {
     free_record(window);
     ThumbnailResult* record = new (std::nothrow) ThumbnailResult{};
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(record));
@@ -138,9 +139,7 @@ void LoadPictureIntoWindow(HWND window, const char* path) {
     PluginList* plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
     // A picture whose bitmap could not be made counts as not loaded: the
     // window keeps its size and says so instead of growing around nothing.
-    WCHAR wide_path[MAX_PATH];
-    if (record && MultiByteToWideChar(CP_ACP, 0, path, -1, wide_path, MAX_PATH) &&
-        make_thumbnail(wide_path, 0, 0, &loaded, plugins) && loaded.bitmap) {
+    if (record && make_thumbnail(path, 0, 0, &loaded, plugins) && loaded.bitmap) {
         // A top-down picture reports a negative height; the window measures
         // the bitmap as drawn.
         record->width = loaded.width < 0 ? -loaded.width : loaded.width;
@@ -156,7 +155,7 @@ void LoadPictureIntoWindow(HWND window, const char* path) {
         SetWindowPos(window, nullptr, 0, 0, int(std::min<std::int64_t>(width, INT32_MAX)),
                      int(std::min<std::int64_t>(height, INT32_MAX)), SWP_NOMOVE);
     }
-    SetWindowTextA(window, path);
+    set_window_text_exact(window, path);
     UpdateScrollBars(window, 0, 0);
     SCROLLINFO info{};
     info.cbSize = sizeof info;
@@ -167,7 +166,7 @@ void LoadPictureIntoWindow(HWND window, const char* path) {
     InvalidateRect(window, nullptr, TRUE);
 }
 
-void ShowPictureWindow(HWND view, const char* path) {
+void ShowPictureWindow(HWND view, const WCHAR* path) {
     if (!IsWindow(frame.pictureWindow)) {
         frame.pictureWindow = nullptr;
         if (!RegisterPictureWindowClass(frame.instance)) return;

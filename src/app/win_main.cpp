@@ -8,13 +8,16 @@
 #include "app/main_window.h"
 #include "app/resource_ids.h"
 #include "settings/settings.h"
+#include "shell/code_page_text.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Without OLE the program runs on; only drag and drop fails to register.
     HRESULT ole = OleInitialize(nullptr);
     int exitCode = 0;
     if (RegisterMainWindowClass(instance)) {
-        settings_load(viewState.folderPath, &viewState.specialFolder, &window_placement);
+        char folder[MAX_PATH];
+        settings_load(folder, &viewState.specialFolder, &window_placement);
+        wide_from_code_page(folder, viewState.folderPath, kMaxPathUnits);
         HWND mainWindow = CreateMainWindow(instance, window_placement);
         if (mainWindow) {
             ApplyWindowPlacement(mainWindow, &window_placement);

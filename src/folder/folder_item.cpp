@@ -33,6 +33,8 @@ void folder_item_free(IMalloc* allocator, PtrNode* node) {
     item->pidl = nullptr;
     if (item->thumbnail) DeleteObject(item->thumbnail);
     item->thumbnail = nullptr;
+    if (item->path) allocator->Free(item->path);
+    item->path = nullptr;
     allocator->Free(item);
     node->data = nullptr;
 }

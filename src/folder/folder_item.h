@@ -8,7 +8,9 @@
 #include "folder/ptr_list.h"
 
 struct FolderItem {
-    char name[MAX_PATH];  // display name (SHGDN_NORMAL): shown, typed to, compared
+    // The display name (SHGDN_NORMAL) in the code page: typed to, and shown
+    // when name_exact; '?' stands for what the code page cannot hold.
+    char name[MAX_PATH];
     DWORD attributes;     // SFGAO bits asked for with ITEM_ATTRIBUTE_MASK
     LPITEMIDLIST pidl;    // one-element list relative to the folder, owned
     DWORD size_high;      // file size; 0 for folders and when none was found
@@ -18,14 +20,20 @@ struct FolderItem {
     LONG pict_height;
     HBITMAP thumbnail;  // owned
     int icon_index;     // system small-icon index, -1 until looked up
-    // The name on disk (SHGDN_INFOLDER | SHGDN_FORPARSING), empty outside the
-    // file system. The display name lacks the extension when the shell hides
-    // known ones, so every path on disk and the type are built from this.
+    // The name on disk (SHGDN_INFOLDER | SHGDN_FORPARSING) in the code page,
+    // empty outside the file system; the type is read from it.
     char file_name[MAX_PATH];
     // The box the stored thumbnail result was made for; 0 until one is
     // stored, and again when the thumbnail is given up to stay in budget.
     int thumbnail_box_width;
     int thumbnail_box_height;
+    // The true display name, and whether name holds it exactly.
+    WCHAR wide_name[MAX_PATH];
+    int name_exact;
+    // The item's own file: its exact path in UTF-16, made from its ID list;
+    // null outside the file system. Every operation on the file goes through
+    // it, never through the code page names. Owned (task allocator).
+    WCHAR* path;
 };
 
 // SFGAO_CANCOPY | CANMOVE | CANLINK | CANRENAME | CANDELETE | HASPROPSHEET |
@@ -36,5 +44,5 @@ constexpr DWORD ITEM_ATTRIBUTE_MASK = 0x60038177;
 // A zero-filled item with icon_index -1; null when the block cannot be had.
 FolderItem* folder_item_new(IMalloc* allocator);
 // Frees the FolderItem in node's data (nothing for null data): its pidl, its
-// thumbnail and the block; node's data is left null. The node stays.
+// thumbnail, its path and the block; node's data is left null. The node stays.
 void folder_item_free(IMalloc* allocator, PtrNode* node);

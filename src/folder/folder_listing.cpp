@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "shell/code_page_text.h"
 #include "shell/item_id_list.h"
 #include "shell/shell_names.h"
 
@@ -18,13 +19,16 @@ void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item
     ULONG attributes = ITEM_ATTRIBUTE_MASK;
     folder->GetAttributesOf(1, &element, &attributes);
     item->attributes = attributes;
-    display_name_of(folder, element, SHGDN_NORMAL, item->name);
+    display_name_wide(folder, element, SHGDN_NORMAL, item->wide_name, MAX_PATH);
+    item->name_exact = code_page_exact(item->wide_name, item->name, MAX_PATH);
+    if (!item->name_exact) code_page_shown(item->wide_name, item->name, MAX_PATH);
     if (attributes & SFGAO_FILESYSTEM) {
         display_name_of(folder, element, SHGDN_INFOLDER | SHGDN_FORPARSING, item->file_name);
+        item->path = item_path_of(folder, element);
     }
     if (!(attributes & SFGAO_FOLDER)) {
-        WIN32_FIND_DATAA find_data;
-        if (item_file_size(folder, item->pidl, &find_data)) {
+        WIN32_FIND_DATAW find_data;
+        if (item_file_size(folder, item, &find_data)) {
             item->size_high = find_data.nFileSizeHigh;
             item->size_low = find_data.nFileSizeLow;
         }
@@ -33,12 +37,12 @@ void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item
 
 }  // namespace
 
-int item_file_size(IShellFolder* folder, LPCITEMIDLIST item, WIN32_FIND_DATAA* find_data) {
-    const HRESULT result = SHGetDataFromIDListA(folder, item, SHGDFIL_FINDDATA, find_data, sizeof *find_data);
+int item_file_size(IShellFolder* folder, const FolderItem* item, WIN32_FIND_DATAW* find_data) {
+    const HRESULT result = SHGetDataFromIDListW(folder, item->pidl, SHGDFIL_FINDDATA, find_data, sizeof *find_data);
     if (SUCCEEDED(result)) return 1;
-    char path[MAX_PATH];
-    if (!display_name_of(folder, item, SHGDN_FORPARSING, path)) return 0;
-    HANDLE search = FindFirstFileA(path, find_data);
+    // A path holding a wildcard would find another file.
+    if (!item->path || wcspbrk(item->path, L"*?")) return 0;
+    HANDLE search = FindFirstFileW(item->path, find_data);
     if (search == INVALID_HANDLE_VALUE) return 0;
     FindClose(search);
     return 1;
@@ -142,13 +146,13 @@ int listing_open_child(HWND view, FolderListing* listing, LPCITEMIDLIST child) {
     return listing_open_pidl(view, listing, pidl, desktop_folder());
 }
 
-int listing_open_name(HWND view, FolderListing* listing, const char* name) {
+int listing_open_name(HWND view, FolderListing* listing, const WCHAR* name) {
     if (!name || !*name) return 0;
     IShellFolder* desktop = desktop_folder();
     LPITEMIDLIST pidl = nullptr;
-    if (std::strcmp(name, ".") == 0) {
+    if (wcscmp(name, L".") == 0) {
         pidl = listing->pidl;
-    } else if (std::strcmp(name, "..") == 0) {
+    } else if (wcscmp(name, L"..") == 0) {
         pidl = pidl_parent(shell_allocator().get(), listing->pidl);
     } else {
         pidl = parse_display_name(desktop, name);

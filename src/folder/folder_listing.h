@@ -25,7 +25,7 @@ int listing_open_child(HWND view, FolderListing* listing, LPCITEMIDLIST child);
 // "." reopens, ".." climbs (the desktop stays), anything else is parsed by
 // the desktop; a name that does not parse opens the desktop. 0 with the
 // listing untouched for a null or empty name.
-int listing_open_name(HWND view, FolderListing* listing, const char* name);
+int listing_open_name(HWND view, FolderListing* listing, const WCHAR* name);
 // Binds pidl (null or empty: the desktop) and enumerates it. Takes over pidl
 // and the desktop reference. 1 when bound and enumerated.
 int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShellFolder* desktop);
@@ -42,5 +42,5 @@ int listing_contains(const PtrNode* items, const FolderItem* item);
 // Releases the folder and frees every item and node, the head too; the
 // pidl stays. 0, doing nothing, without the shell allocator.
 int listing_free(FolderListing* listing);
-// The find data of item (relative to folder); 1 when obtained.
-int item_file_size(IShellFolder* folder, LPCITEMIDLIST item, WIN32_FIND_DATAA* find_data);
+// The find data of item (in folder); 1 when obtained.
+int item_file_size(IShellFolder* folder, const FolderItem* item, WIN32_FIND_DATAW* find_data);

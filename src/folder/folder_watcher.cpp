@@ -3,7 +3,6 @@
 #include <atomic>
 #include <new>
 
-#include "shell/path_text.h"
 
 namespace {
 
@@ -54,14 +53,11 @@ DWORD WINAPI watch_thread(void* parameter) {
 
 }  // namespace
 
-void watch_start(HWND window, const char* folder_path, UINT message) {
-    char path[MAX_PATH];
-    lstrcpynA(path, folder_path ? folder_path : "", MAX_PATH);
-    if (path[0] && !path_add_backslash(path)) return;
+void watch_start(HWND window, const WCHAR* folder_path, UINT message) {
     if (watch.thread) return;
     watch.view_window = window;
-    if (!path[0]) return;  // outside the file system: nothing to watch
-    HANDLE change = FindFirstChangeNotificationA(path, FALSE, kWatchedChanges);
+    if (!folder_path || !folder_path[0]) return;  // outside the file system: nothing to watch
+    HANDLE change = FindFirstChangeNotificationW(folder_path, FALSE, kWatchedChanges);
     if (change == INVALID_HANDLE_VALUE) return;
     auto* run = new (std::nothrow) WatchRun{window, message, change, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     if (!run || !run->stop_event) {

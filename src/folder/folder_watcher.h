@@ -10,7 +10,7 @@
 // every change, at most once per refresh and half a second. Nothing while a
 // watch runs already (even for another path), and for a path that cannot be
 // watched (empty: outside the file system).
-void watch_start(HWND window, const char* folder_path, UINT message);
+void watch_start(HWND window, const WCHAR* folder_path, UINT message);
 // Ends the watch. It does not wait: a watcher inside its send ends as soon
 // as the window has handled that last message.
 void watch_stop();

@@ -1,10 +1,10 @@
 // The refresh by difference. An old item survives when the new enumeration
 // holds an item equal to it; a new item is added when no surviving item and
 // no item added before it is equal to it. Equal items have equal sizes and
-// attributes, so items are grouped by those: byte-equal names are found
-// through a hash, and lstrcmpA (which may call different bytes equal) is
-// asked only about an item without a byte-equal partner, against its own
-// group, in lstrcmpA's order once the group is large (a sort by name relies
+// attributes, so items are grouped by those: unit-equal names are found
+// through a hash, and lstrcmpW (which may call different units equal) is
+// asked only about an item without a unit-equal partner, against its own
+// group, in lstrcmpW's order once the group is large (a sort by name relies
 // on that order being consistent too). The outcome is that of comparing
 // every pair, while a refresh with few changes stays close to the time of
 // one enumeration.
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "shell/item_id_list.h"
+#include "shell/wide_path.h"
 
 namespace {
 
@@ -26,10 +27,14 @@ bool same_size_and_attributes(const FolderItem* a, const FolderItem* b) {
     return a->size_high == b->size_high && a->size_low == b->size_low && a->attributes == b->attributes;
 }
 
+// The path is the file's identity: two names the code page shows alike are
+// two items.
 bool equal_items(const FolderItem* a, const FolderItem* b) {
-    return same_size_and_attributes(a, b) && lstrcmpA(a->name, b->name) == 0 &&
-           lstrcmpA(a->file_name, b->file_name) == 0;
+    return same_size_and_attributes(a, b) && lstrcmpW(a->wide_name, b->wide_name) == 0 &&
+           wide_equal(a->path, b->path);
 }
+
+std::wstring_view units_of(const WCHAR* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
 
 std::uint64_t mix(std::uint64_t hash, std::uint64_t value) {
     hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
@@ -48,22 +53,22 @@ struct GroupEqual {
 };
 struct BytesHash {
     size_t operator()(const FolderItem* item) const {
-        const std::hash<std::string_view> text;
-        return size_t(mix(mix(group_hash(item), text(item->name)), text(item->file_name)));
+        const std::hash<std::wstring_view> text;
+        return size_t(mix(mix(group_hash(item), text(item->wide_name)), text(units_of(item->path))));
     }
 };
 struct BytesEqual {
     bool operator()(const FolderItem* a, const FolderItem* b) const {
-        return same_size_and_attributes(a, b) && std::strcmp(a->name, b->name) == 0 &&
-               std::strcmp(a->file_name, b->file_name) == 0;
+        return same_size_and_attributes(a, b) && wcscmp(a->wide_name, b->wide_name) == 0 &&
+               wide_equal(a->path, b->path);
     }
 };
 
-// The order lstrcmpA gives names, then file names.
+// The order lstrcmpW gives names, then the paths' units.
 bool name_before(const FolderItem* a, const FolderItem* b) {
-    const int names = lstrcmpA(a->name, b->name);
+    const int names = lstrcmpW(a->wide_name, b->wide_name);
     if (names) return names < 0;
-    return lstrcmpA(a->file_name, b->file_name) < 0;
+    return units_of(a->path) < units_of(b->path);
 }
 
 // Items of one side, findable by equal bytes and by group.

@@ -4,15 +4,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
-
 #include <new>
+#include <string>
+#include <vector>
 
 #include "folder/paint_lock.h"
 #include "pictures/outside_call.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/susie_host.h"
-#include "shell/path_text.h"
 
 namespace {
 
@@ -33,7 +32,6 @@ struct ThumbRun {
     HWND view_window;
     int start_position;
     PtrNode* items;
-    char folder_path[MAX_PATH];
     int box_width;
     int box_height;
     PluginList* plugins;  // held by the run
@@ -135,7 +133,7 @@ void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailRe
 }
 
 bool passed_over(const FolderItem* item, const ThumbRun& w) {
-    if (!item || !item->name[0] || !item->file_name[0]) return true;
+    if (!item || !item->path) return true;  // nothing on disk to read
     if (item->attributes & SFGAO_LINK) return true;  // shortcuts get no thumbnail
     if (item->size_high == 0 && item->size_low == 0) return true;  // folders and empty files
     // A result made for this box is not made again.
@@ -145,10 +143,7 @@ bool passed_over(const FolderItem* item, const ThumbRun& w) {
 // Once stop is set, a walk left behind in a plug-in touches nothing but its
 // own run: the stop is checked before every item.
 void thumbs_walk(ThumbRun& w) {
-    if (!w.items || !w.folder_path[0]) return;  // no list, or no file-system path
-    char folder[MAX_PATH];
-    lstrcpynA(folder, w.folder_path, MAX_PATH);
-    if (!path_add_backslash(folder)) return;
+    if (!w.items) return;
 
     PtrNode* work = thumbs_build_worklist(w.items, w.start_position, w.stop);
     if (!work || w.stop) {
@@ -172,15 +167,10 @@ void thumbs_walk(ThumbRun& w) {
         const int here = position;
         position = position == count ? 0 : position + 1;
         if (passed_over(item, w)) continue;
-        char path[MAX_PATH];
-        if (std::strlen(folder) + std::strlen(item->file_name) >= MAX_PATH) continue;
-        lstrcpynA(path, folder, MAX_PATH);
-        std::strcat(path, item->file_name);
-
-        WCHAR wide_path[MAX_PATH];
-        if (!MultiByteToWideChar(CP_ACP, 0, path, -1, wide_path, MAX_PATH)) continue;
+        // The walk's own copy: a plug-in that does not return may outlive the item.
+        const std::wstring path = item->path;
         ThumbnailResult result{};
-        if (!make_thumbnail(wide_path, w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
+        if (!make_thumbnail(path.c_str(), w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);
             break;
@@ -285,7 +275,6 @@ int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     run->view_window = view;
     run->start_position = start_position;
     run->items = source.items;
-    lstrcpynA(run->folder_path, source.folder_path ? source.folder_path : "", MAX_PATH);
     run->box_width = source.box_width;
     run->box_height = source.box_height;
     run->plugins = source.plugins;

@@ -18,8 +18,7 @@ struct PluginList;
 // What one run works on, taken on the GUI thread when the run starts, so
 // that the worker reads nothing the GUI thread may change meanwhile.
 struct ThumbRunSource {
-    PtrNode* items;           // head of the view's FolderItem list; null: nothing to do
-    const char* folder_path;  // the folder's file-system path; null or empty: no thumbnails
+    PtrNode* items;  // head of the view's FolderItem list; null: nothing to do
     int box_width;
     int box_height;
     PluginList* plugins;  // asked for pictures no built-in reader takes; null: none

@@ -8,6 +8,7 @@
 
 #include "settings/settings_resources.h"
 #include "shell/folder_choice.h"
+#include "shell/code_page_text.h"
 #include "shell/item_id_list.h"
 #include "shell/module_dir.h"
 #include "shell/shell_names.h"
@@ -67,14 +68,19 @@ void take_from_registry(HWND page) {
 // The tree starts at Korvane's own folder, whatever the edit box holds.
 void browse_plugin_folder(HWND page) {
     char own[MAX_PATH] = "";
+    WCHAR wide_own[MAX_PATH];
     LPITEMIDLIST start = nullptr;
-    if (module_dir(own)) {
+    if (module_dir(own) && wide_from_code_page(own, wide_own, MAX_PATH)) {
         ComRef<IShellFolder> desktop;
-        if (SUCCEEDED(SHGetDesktopFolder(desktop.put()))) start = parse_display_name(desktop.get(), own);
+        if (SUCCEEDED(SHGetDesktopFolder(desktop.put()))) start = parse_display_name(desktop.get(), wide_own);
     }
     LPITEMIDLIST chosen = browse_for_folder(page, start, BIF_RETURNONLYFSDIRS);
-    char path[MAX_PATH] = "";
-    if (chosen && SHGetPathFromIDListA(chosen, path)) SetDlgItemTextA(page, IDC_SUSIE_DIR, path);
+    // Plug-ins are found through code page paths: a folder the code page
+    // cannot name exactly is not taken (its look-alike may be another).
+    WCHAR path[MAX_PATH] = L"";
+    char text[MAX_PATH];
+    if (chosen && SHGetPathFromIDListW(chosen, path) && code_page_exact(path, text, MAX_PATH))
+        SetDlgItemTextA(page, IDC_SUSIE_DIR, text);
     shell_free(chosen);
     shell_free(start);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-char folderPathText[MAX_PATH];
+WCHAR folderPathText[MAX_PATH];
 
 HINSTANCE instance() { return GetModuleHandleA(nullptr); }
 
@@ -44,7 +44,7 @@ INT_PTR CALLBACK folder_path_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
         lay_out_folder_path(dialog);
         return FALSE;
     case WM_COMMAND:
-        return text_dialog_command(dialog, wparam, IDC_FOLDER_PATH, folderPathText, sizeof folderPathText);
+        return text_dialog_command(dialog, wparam, IDC_FOLDER_PATH, folderPathText, MAX_PATH);
     case WM_DESTROY:
         text_dialog_free_ok_icon(dialog);
         return FALSE;
@@ -54,8 +54,8 @@ INT_PTR CALLBACK folder_path_proc(HWND dialog, UINT message, WPARAM wparam, LPAR
 
 }  // namespace
 
-char* folder_path_dialog(HWND owner) {
-    INT_PTR result = DialogBoxParamA(instance(), MAKEINTRESOURCEA(IDD_FOLDER_PATH), owner, folder_path_proc, 0);
+WCHAR* folder_path_dialog(HWND owner) {
+    INT_PTR result = DialogBoxParamW(instance(), MAKEINTRESOURCEW(IDD_FOLDER_PATH), owner, folder_path_proc, 0);
     // -1: the dialog could not be made; 0: cancelled.
     return result == 1 ? folderPathText : nullptr;
 }
@@ -89,9 +89,10 @@ int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM lparam, LPARAM da
         SetWindowTextA(dialog, caption);
         if (data) SendMessageA(dialog, BFFM_SETSELECTIONA, FALSE, data);
     } else if (message == BFFM_SELCHANGED) {
-        char path[MAX_PATH] = "";
-        if (lparam && SHGetPathFromIDListA(reinterpret_cast<LPCITEMIDLIST>(lparam), path))
-            SendMessageA(dialog, BFFM_SETSTATUSTEXTA, 1, reinterpret_cast<LPARAM>(path));
+        // The path as it is: the code page would show a look-alike.
+        WCHAR path[MAX_PATH] = L"";
+        if (lparam && SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(lparam), path))
+            SendMessageW(dialog, BFFM_SETSTATUSTEXTW, 1, reinterpret_cast<LPARAM>(path));
     }
     return 0;
 }

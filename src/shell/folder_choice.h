@@ -7,7 +7,7 @@
 
 // Dialog 101: the typed text (at most 259 characters, in a process-wide
 // buffer valid until the next call), or null when cancelled.
-char* folder_path_dialog(HWND owner);
+WCHAR* folder_path_dialog(HWND owner);
 
 // The shell's browse-for-folder dialog over the whole namespace, with
 // preselect (may be null) selected: the chosen folder's absolute list (the

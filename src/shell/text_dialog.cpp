@@ -12,10 +12,10 @@ void text_dialog_free_ok_icon(HWND dialog) {
     if (icon) DestroyIcon(icon);
 }
 
-int text_dialog_command(HWND dialog, WPARAM wparam, int text_id, char* text, int size) {
+int text_dialog_command(HWND dialog, WPARAM wparam, int text_id, WCHAR* text, int units) {
     if (LOWORD(wparam) == IDOK) {
-        text[0] = '\0';
-        GetDlgItemTextA(dialog, text_id, text, size);
+        text[0] = 0;
+        GetDlgItemTextW(dialog, text_id, text, units);
         // 1 stands for the text: a pointer as the dialog's result does not
         // come back whole from every implementation (Wine cuts it to 32 bits).
         EndDialog(dialog, 1);

@@ -10,7 +10,8 @@
 void text_dialog_set_ok_icon(HWND dialog);
 void text_dialog_free_ok_icon(HWND dialog);
 
-// At WM_COMMAND: OK copies the text of control text_id into text (size
-// bytes) and ends the dialog with 1, Cancel ends it with 0. 1 when the
-// command was one of them.
-int text_dialog_command(HWND dialog, WPARAM wparam, int text_id, char* text, int size);
+// At WM_COMMAND: OK copies the text of control text_id into text (units
+// with the terminator) and ends the dialog with 1, Cancel ends it with 0. 1
+// when the command was one of them. The dialogs are UTF-16 dialogs
+// (DialogBoxParamW), so the text is the user's exactly.
+int text_dialog_command(HWND dialog, WPARAM wparam, int text_id, WCHAR* text, int units);

@@ -8,14 +8,14 @@ UINT preferred_effect_format() { return RegisterClipboardFormatA("Preferred Drop
 
 }  // namespace
 
-HGLOBAL BuildDropFiles(const char* paths) {
+HGLOBAL BuildDropFiles(const WCHAR* paths) {
     OSVERSIONINFOA version{};
     version.dwOSVersionInfoSize = sizeof version;
     int wide = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
     return BuildDropFilesAs(paths, wide);
 }
 
-int ClipboardPutFiles(const char* paths, DWORD effect) {
+int ClipboardPutFiles(const WCHAR* paths, DWORD effect) {
     UINT format = preferred_effect_format();
     HGLOBAL effectBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DWORD));
     if (!format || !effectBlock) {

@@ -6,12 +6,12 @@
 #include <windows.h>
 
 // BuildDropFilesAs in the platform's form: UTF-16 names on NT platforms.
-HGLOBAL BuildDropFiles(const char* paths);
+HGLOBAL BuildDropFiles(const WCHAR* paths);
 
 // Puts the PathList's names and the effect (DROPEFFECT_COPY 1 after copy,
 // DROPEFFECT_MOVE 2 after cut) on the clipboard; 1 on success. On failure
 // the clipboard stays as it was.
-int ClipboardPutFiles(const char* paths, DWORD effect);
+int ClipboardPutFiles(const WCHAR* paths, DWORD effect);
 // A new PathList of the clipboard's CF_HDROP names (last first), or null
 // when the clipboard is busy or holds none. The clipboard keeps its data.
 HGLOBAL ClipboardGetFiles();

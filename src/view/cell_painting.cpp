@@ -119,11 +119,20 @@ void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint
     int f = font_height(s);
     int left = cell.left + m;
     int top = cell.top + m;
-    char text[MAX_PATH];
-    std::memcpy(text, item->name, sizeof text);
-    text[MAX_PATH - 1] = '\0';
-    PathCompactPathA(dc, text, UINT(s.IconSizeX));
-    DrawBoxText(dc, left, top, s.IconSizeX, text, s.FileNameColor, 0);
+    if (item->name_exact) {
+        char text[MAX_PATH];
+        std::memcpy(text, item->name, sizeof text);
+        text[MAX_PATH - 1] = '\0';
+        PathCompactPathA(dc, text, UINT(s.IconSizeX));
+        DrawBoxText(dc, left, top, s.IconSizeX, text, s.FileNameColor, 0);
+    } else {
+        // A name the code page cannot hold is drawn as it is, not as '?'.
+        WCHAR text[MAX_PATH];
+        std::memcpy(text, item->wide_name, sizeof text);
+        text[MAX_PATH - 1] = 0;
+        PathCompactPathW(dc, text, UINT(s.IconSizeX));
+        DrawBoxText(dc, left, top, s.IconSizeX, text, s.FileNameColor, 0);
+    }
 
     DrawCellPicture(dc, left, top + f, s, paint, item, folderPidl, highlighted);
 
@@ -140,6 +149,12 @@ void DrawBoxText(HDC dc, int x, int y, int side, const char* text, COLORREF colo
     RECT box{x, y, x + side, y + side};
     SetTextColor(dc, colour);
     DrawTextA(dc, text, -1, &box, format);
+}
+
+void DrawBoxText(HDC dc, int x, int y, int side, const WCHAR* text, COLORREF colour, UINT format) {
+    RECT box{x, y, x + side, y + side};
+    SetTextColor(dc, colour);
+    DrawTextW(dc, text, -1, &box, format);
 }
 
 void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item,

@@ -48,3 +48,4 @@ void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& pa
 // top-left box-sized part.
 void BlitCentered(HDC dc, int x, int y, int boxWidth, int boxHeight, HBITMAP bitmap);
 void DrawBoxText(HDC dc, int x, int y, int side, const char* text, COLORREF colour, UINT format);
+void DrawBoxText(HDC dc, int x, int y, int side, const WCHAR* text, COLORREF colour, UINT format);

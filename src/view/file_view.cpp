@@ -1,6 +1,8 @@
 #include "view/file_view.h"
 
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 #include "folder/folder_listing.h"
 #include "folder/folder_watcher.h"
@@ -8,7 +10,8 @@
 #include "pictures/susie_host.h"
 #include "settings/settings.h"
 #include "shell/item_id_list.h"
-#include "shell/path_text.h"
+#include "shell/code_page_text.h"
+#include "shell/shell_names.h"
 #include "view/cell_painting.h"
 #include "view/view_commands.h"
 #include "view/view_drag_drop.h"
@@ -20,16 +23,12 @@ namespace {
 int signed_low(LPARAM value) { return short(LOWORD(value)); }
 int signed_high(LPARAM value) { return short(HIWORD(value)); }
 
-void copy_path(char* destination, const char* source) {
-    lstrcpynA(destination, source, MAX_PATH);
-}
-
 // The display name of an absolute list, as its parent shows it.
-void folder_display_name(LPCITEMIDLIST pidl, char* name) {
-    SHFILEINFOA info{};
-    name[0] = '\0';
-    if (pidl && SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &info, sizeof info, SHGFI_DISPLAYNAME | SHGFI_PIDL))
-        copy_path(name, info.szDisplayName);
+void folder_display_name(LPCITEMIDLIST pidl, WCHAR* name) {
+    SHFILEINFOW info{};
+    name[0] = 0;
+    if (pidl && SHGetFileInfoW(reinterpret_cast<LPCWSTR>(pidl), 0, &info, sizeof info, SHGFI_DISPLAYNAME | SHGFI_PIDL))
+        wide_copy(info.szDisplayName, name, MAX_PATH);
 }
 
 void OnTimer(HWND view, UINT_PTR id) {
@@ -149,7 +148,6 @@ ThumbRunSource ThumbSourceOf(HWND view) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing) return source;
     source.items = state->listing->items;
-    source.folder_path = state->folderPath;
     source.box_width = settings.IconSizeX;
     source.box_height = settings.IconSizeY;
     source.plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
@@ -176,9 +174,9 @@ void AttachViewState(HWND view, ViewState* state) {
     SetWindowLongPtrA(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
     RegisterViewDropTarget(view);
     if (state->specialFolder == -1) {
-        char path[MAX_PATH];
-        copy_path(path, state->folderPath);
-        OpenFolder(view, {.path = path}, OPEN_BY_PATH);
+        // Opening writes the field it reads.
+        std::vector<WCHAR> path(state->folderPath, state->folderPath + wide_length(state->folderPath) + 1);
+        OpenFolder(view, {.path = path.data()}, OPEN_BY_PATH);
     } else {
         OpenFolder(view, {.csidl = state->specialFolder}, OPEN_SPECIAL);
     }
@@ -220,13 +218,13 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
     state->dropHoverItem = nullptr;
     state->specialFolder = -1;
 
-    char nameToFind[MAX_PATH] = "";
+    WCHAR nameToFind[MAX_PATH] = L"";
     switch (mode) {
     case OPEN_BY_PATH:
-        if (target.path && std::strcmp(target.path, "..") == 0) {
+        if (target.path && std::wcscmp(target.path, L"..") == 0) {
             // Going up puts the focus on the folder just left.
             folder_display_name(listing->pidl, nameToFind);
-            listing_open_name(view, listing, "..");
+            listing_open_name(view, listing, L"..");
         } else {
             listing_open_name(view, listing, target.path);
         }
@@ -239,12 +237,11 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
         state->specialFolder = target.csidl;
         break;
     case OPEN_REFRESH:
-        listing_open_name(view, listing, ".");
+        listing_open_name(view, listing, L".");
         break;
     }
 
-    state->folderPath[0] = '\0';
-    if (listing->pidl && !SHGetPathFromIDListA(listing->pidl, state->folderPath)) state->folderPath[0] = '\0';
+    folder_path_of(listing->pidl, state->folderPath, kMaxPathUnits);
     listing_sort(view, 0);
 
     int indexToShow = 1;
@@ -255,7 +252,7 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
         int index = 0;
         for (PtrNode* node = listing->items; node; node = node->next, ++index) {
             auto* item = static_cast<FolderItem*>(node->data);
-            if (item && std::strcmp(item->name, nameToFind) == 0) {
+            if (item && std::wcscmp(item->wide_name, nameToFind) == 0) {
                 SetCurrentItem(view, item);
                 indexToShow = index;
                 break;
@@ -265,9 +262,9 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
 
     if (listing->pidl) {
         InvalidateRect(view, nullptr, FALSE);
-        char title[MAX_PATH];
+        WCHAR title[MAX_PATH];
         folder_display_name(listing->pidl, title);
-        SetWindowTextA(parent, title);
+        set_window_text_exact(parent, title);
         UpdateScrollRange(view, 0, 0);
         EnsureVisible(view, indexToShow, ROW_TO_TOP);
         thumbs_start_all(view, ThumbSourceOf(view));
@@ -281,16 +278,12 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
 void OnFolderChanged(HWND view) {
     ViewState* state = view_state_of(view);
     if (!state) return;
-    if (state->folderPath[0] && GetFileAttributesA(state->folderPath) == INVALID_FILE_ATTRIBUTES) {
+    if (state->folderPath[0] && GetFileAttributesW(state->folderPath) == INVALID_FILE_ATTRIBUTES) {
         // The shown folder is gone: the nearest existing ancestor, else the desktop.
-        char path[MAX_PATH];
-        copy_path(path, state->folderPath);
-        for (;;) {
-            if (!path_file_name(path)) break;
-            path_cut_last(path);
-            if (!path[0]) break;
-            if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) {
-                OpenFolder(view, {.path = path}, OPEN_BY_PATH);
+        std::vector<WCHAR> path(state->folderPath, state->folderPath + wide_length(state->folderPath) + 1);
+        while (wide_path_cut_last(path.data())) {
+            if (GetFileAttributesW(path.data()) != INVALID_FILE_ATTRIBUTES) {
+                OpenFolder(view, {.path = path.data()}, OPEN_BY_PATH);
                 return;
             }
         }

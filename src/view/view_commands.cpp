@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <vector>
 
 #include "folder/folder_listing.h"
 #include "folder/item_sort.h"
@@ -59,16 +61,13 @@ void FitToggle(HWND view) {
     if (settings.IconSizeX != before) fitDelta = int(delta);
 }
 
-// The current item's path as the picture window loads it: the name on disk,
-// since a display name may lack the extension.
+// The picture window loads the current item's own file.
 void ViewPicture(HWND view) {
     ViewState* state = view_state_of(view);
-    if (!state || !state->currentItem || !state->folderPath[0] || !state->currentItem->file_name[0]) return;
-    char path[MAX_PATH];
-    lstrcpynA(path, state->folderPath, MAX_PATH);
-    if (!path_add_backslash(path) || std::strlen(path) + std::strlen(state->currentItem->file_name) >= MAX_PATH) return;
-    std::strcat(path, state->currentItem->file_name);
-    SendMessageA(GetParent(view), UM_SHOWPICTURE, 0, reinterpret_cast<LPARAM>(path));
+    if (!state || !state->currentItem || !state->currentItem->path) return;
+    // A copy: the window's loop may let a refresh free the item.
+    std::vector<WCHAR> path(state->currentItem->path, state->currentItem->path + wide_length(state->currentItem->path) + 1);
+    SendMessageA(GetParent(view), UM_SHOWPICTURE, 0, reinterpret_cast<LPARAM>(path.data()));
 }
 
 // The folder tree opens at the shown folder; the chosen list is absolute,
@@ -86,7 +85,7 @@ void ChooseFolder(HWND view) {
 }
 
 void TypeFolder(HWND view) {
-    const char* typed = folder_path_dialog(view);
+    const WCHAR* typed = folder_path_dialog(view);
     if (!typed) return;
     OpenFolder(view, {.path = typed}, OPEN_BY_PATH);
     // A name that parses but is no folder to list (a file, a broken shell
@@ -110,30 +109,49 @@ void load_text(UINT id, char* text, int size) {
     if (!LoadStringA(GetModuleHandleA(nullptr), id, text, size)) text[0] = '\0';
 }
 
-// The item's full parsing path, followed by two zeros (a one-path list).
-bool item_path_list(const ViewState* state, const FolderItem* item, char (&path)[MAX_PATH + 1]) {
-    std::memset(path, 0, sizeof path);
-    return display_name_of(state->listing->folder, item->pidl, SHGDN_FORPARSING, path) && path[0];
+void load_text_wide(UINT id, WCHAR* text, int units) {
+    if (!LoadStringW(GetModuleHandleW(nullptr), id, text, units)) text[0] = 0;
+}
+
+// A question of the string table with its "%s" standing for name.
+void fill_in_name(const WCHAR* question, const WCHAR* name, WCHAR* text, int units) {
+    const WCHAR* at = std::wcsstr(question, L"%s");
+    if (!at) {
+        wide_copy(question, text, std::size_t(units));
+        return;
+    }
+    std::swprintf(text, std::size_t(units), L"%.*ls%ls%ls", int(at - question), question, name, at + 2);
+}
+
+// The item's exact path followed by two zeros (a one-path list); empty when
+// the item is no file or folder in a folder (a drive is none) or its path is
+// longer than the shell's operations take.
+std::vector<WCHAR> item_path_list(const FolderItem* item) {
+    const WCHAR* name = wide_path_file_name(item->path);
+    if (!name || !*name || wide_length(item->path) >= MAX_PATH) return {};
+    std::vector<WCHAR> list(item->path, item->path + wide_length(item->path) + 1);
+    list.push_back(0);
+    return list;
 }
 
 void Rename(HWND view) {
     ViewState* state = view_state_of(view);
-    if (!state || !state->listing || !state->currentItem || !state->folderPath[0]) return;
+    if (!state || !state->listing || !state->currentItem || !state->currentItem->path) return;
     int index = ptrlist_index_of(state->listing->items, state->currentItem);
     int x = 0, y = 0;
     CellOrigin(view, index, &x, &y);
     RECT window{};
     GetWindowRect(view, &window);
     const FolderItem* item = state->currentItem;
-    rename_dialog(view, state->folderPath, item->name, item->file_name, window.left + x, window.top + y);
+    rename_dialog(view, item->path, item->wide_name, window.left + x, window.top + y);
 }
 
 // Cut and copy take the current item alone; the view does not mark it.
 void CopyToClipboard(HWND view, DWORD effect) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing || !state->currentItem) return;
-    char path[MAX_PATH + 1];
-    if (item_path_list(state, state->currentItem, path)) ClipboardPutFiles(path, effect);
+    std::vector<WCHAR> path = item_path_list(state->currentItem);
+    if (!path.empty()) ClipboardPutFiles(path.data(), effect);
 }
 
 // A paste is a drop of the clipboard's files on empty space, and consumes
@@ -164,14 +182,15 @@ void Properties(HWND view) {
 void ConfirmDelete(HWND view, int recycle) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing || !state->currentItem) return;
-    char path[MAX_PATH + 1];
-    if (!item_path_list(state, state->currentItem, path)) return;
-    char question[512], text[512 + MAX_PATH], caption[512];
-    load_text(recycle ? IDS_CONFIRM_RECYCLE : IDS_CONFIRM_DELETE, question, sizeof question);
-    load_text(IDS_CONFIRM_DELETE_CAPTION, caption, sizeof caption);
-    std::snprintf(text, sizeof text, question, state->currentItem->name);
-    if (MessageBoxA(view, text, caption, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
-    file_delete(view, path, recycle);
+    // Taken before the question: while it is asked a refresh may free the item.
+    std::vector<WCHAR> path = item_path_list(state->currentItem);
+    if (path.empty()) return;
+    WCHAR question[512], text[512 + MAX_PATH], caption[512];
+    load_text_wide(recycle ? IDS_CONFIRM_RECYCLE : IDS_CONFIRM_DELETE, question, 512);
+    load_text_wide(IDS_CONFIRM_DELETE_CAPTION, caption, 512);
+    fill_in_name(question, state->currentItem->wide_name, text, 512 + MAX_PATH);
+    if (MessageBoxW(view, text, caption, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
+    file_delete(view, path.data(), recycle);
 }
 
 void ShowBackgroundMenu(HWND view) {
@@ -183,7 +202,9 @@ void ShowBackgroundMenu(HWND view) {
     GetCursorPos(&cursor);
     char text[512];
     enum { NEW_FOLDER = 5, FOLDER_PROPERTIES = 6 };
-    if (state->folderPath[0]) {
+    // Taken before the menu: while it is tracked the view may move on.
+    std::vector<WCHAR> folder(state->folderPath, state->folderPath + wide_length(state->folderPath) + 1);
+    if (folder[0]) {
         load_text(IDS_NEW_FOLDER, text, sizeof text);
         AppendMenuA(menu, MF_STRING, NEW_FOLDER, text);
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -192,48 +213,48 @@ void ShowBackgroundMenu(HWND view) {
     AppendMenuA(menu, MF_STRING, FOLDER_PROPERTIES, text);
     int chosen = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, view, nullptr));
     DestroyMenu(menu);
-    if (chosen == NEW_FOLDER) new_folder_dialog(view, state->folderPath, cursor.x, cursor.y);
+    if (chosen == NEW_FOLDER) new_folder_dialog(view, folder.data(), cursor.x, cursor.y);
     // The shown folder itself: its list joined with nothing (the desktop's
     // is the display control panel).
     if (chosen == FOLDER_PROPERTIES) shell_properties(view, state->listing->pidl, nullptr);
 }
 
-DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, char* target) {
-    target[0] = '\0';
+DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, WCHAR* target) {
+    target[0] = 0;
     if (!item) {
-        lstrcpynA(target, state->folderPath, MAX_PATH);
+        wide_copy(state->folderPath, target, MAX_PATH);
         return DROP_FOLDER;
     }
-    const char* name = item->file_name[0] ? item->file_name : item->name;
+    if (!item->path || !wide_copy(item->path, target, MAX_PATH)) {
+        target[0] = 0;
+        return DROP_NONE;
+    }
+    const WCHAR* name = wide_path_file_name(target);
     if (item->attributes & SFGAO_LINK) {
-        char link[MAX_PATH];
-        WIN32_FIND_DATAA found{};
-        if (!state->listing || !display_name_of(state->listing->folder, item->pidl, SHGDN_FORPARSING, link) ||
-            !shortcut_read_target(link, target, &found) || !target[0]) {
-            target[0] = '\0';
+        WCHAR link[MAX_PATH];
+        wide_copy(target, link, MAX_PATH);
+        WIN32_FIND_DATAW found{};
+        if (!shortcut_read_target(link, target, &found) || !target[0]) {
+            target[0] = 0;
             return DROP_NONE;
         }
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return DROP_FOLDER;
-        const char* file = path_file_name(target);
-        return is_program_name(file ? file : target) ? DROP_PROGRAM : DROP_OTHER;
+        const WCHAR* file = wide_path_file_name(target);
+        return wide_is_program_name(file ? file : target) ? DROP_PROGRAM : DROP_OTHER;
     }
-    char folder[MAX_PATH];
-    lstrcpynA(folder, state->folderPath, MAX_PATH);
-    if (!folder[0] || !path_add_backslash(folder) || std::strlen(folder) + std::strlen(name) >= MAX_PATH) return DROP_NONE;
-    std::snprintf(target, MAX_PATH, "%s%s", folder, name);
     if (item->attributes & SFGAO_FOLDER) return DROP_FOLDER;
-    return is_program_name(name) ? DROP_PROGRAM : DROP_OTHER;
+    return wide_is_program_name(name ? name : target) ? DROP_PROGRAM : DROP_OTHER;
 }
 
 void OnDropFiles(HWND view, HGLOBAL paths) {
     ViewState* state = view_state_of(view);
-    const char* list = paths ? static_cast<const char*>(GlobalLock(paths)) : nullptr;
+    const WCHAR* list = paths ? static_cast<const WCHAR*>(GlobalLock(paths)) : nullptr;
     if (!state || !list || !state->listing) {
         if (list) GlobalUnlock(paths);
         if (paths) GlobalFree(paths);
         return;
     }
-    char target[MAX_PATH];
+    WCHAR target[MAX_PATH];
     DropKind kind = ClassifyDropTarget(state, state->dropHoverItem, target);
     enum { CANCEL = 0, COPY = 1, MOVE = 2, SHORTCUT = 3, OPEN_WITH = 4 };
     HMENU menu = CreatePopupMenu();
@@ -339,7 +360,7 @@ void OnCommand(HWND view, int id) {
         OpenFolder(view, {.csidl = CSIDL_PERSONAL}, OPEN_SPECIAL);
         break;
     case IDM_GO_UP:
-        OpenFolder(view, {.path = ".."}, OPEN_BY_PATH);
+        OpenFolder(view, {.path = L".."}, OPEN_BY_PATH);
         break;
     case IDM_REFRESH:
         OpenFolder(view, {}, OPEN_REFRESH);

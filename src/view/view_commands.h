@@ -32,8 +32,8 @@ void ShowBackgroundMenu(HWND view);
 
 enum DropKind { DROP_NONE, DROP_FOLDER, DROP_PROGRAM, DROP_OTHER };
 // Where files dropped on item (null: empty space, or a paste) go, and what
-// the target is; target receives its path (MAX_PATH bytes).
-DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, char* target);
+// the target is; target receives its exact path (MAX_PATH units).
+DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, WCHAR* target);
 // UM_DROPFILES: copies, moves, links or opens the listed files by the drop
 // menu's rules, then frees the list.
 void OnDropFiles(HWND view, HGLOBAL paths);

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <vector>
 
 #include "folder/folder_listing.h"
 #include "shell/idlist_array.h"
@@ -109,20 +110,19 @@ void OnDropTargetEvent(HWND view, int event, DropEvent* drop) {
 void OnDragSource(HWND view, UINT format, DataRequest* request) {
     ViewState* state = view_state_of(view);
     if (!request || !state || !state->listing || !state->currentItem) return;
-    std::size_t length = strnlen(state->folderPath, sizeof state->folderPath);
-    if (length < 1 || length > MAX_PATH) return;
-    char path[MAX_PATH + 1] = {};
-    if (!display_name_of(state->listing->folder, state->currentItem->pidl, SHGDN_FORPARSING, path) || !path[0])
-        return;
+    // A drive is no file to hand over.
+    const WCHAR* path = state->currentItem->path;
+    const WCHAR* name = wide_path_file_name(path);
+    if (!name || !*name || wide_length(path) >= MAX_PATH) return;
     HGLOBAL idlistArray = make_idlist_array(state->listing->pidl, state->currentItem->pidl);
     ProvideDragData(view, format, request, path, idlistArray);
 }
 
-void ProvideDragData(HWND, UINT format, DataRequest* request, const char* path, HGLOBAL idlistArray) {
+void ProvideDragData(HWND, UINT format, DataRequest* request, const WCHAR* path, HGLOBAL idlistArray) {
     if (format == CF_HDROP) {
-        char list[MAX_PATH + 1] = {};
-        lstrcpynA(list, path, MAX_PATH);
-        request->data = BuildDropFiles(list);
+        std::vector<WCHAR> list(path, path + wide_length(path) + 1);
+        list.push_back(0);
+        request->data = BuildDropFiles(list.data());
     } else if (format == shell_idlist_format() && idlistArray) {
         request->data = idlistArray;
         return;

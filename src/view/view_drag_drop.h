@@ -17,10 +17,9 @@ extern int view_drag_starts;
 
 // UM_DROPTARGET: the drag format, the effect, the hover marking, the drop.
 void OnDropTargetEvent(HWND view, int event, DropEvent* drop);
-// UM_DRAGSOURCE: the current item's data in format, when the view has a
-// current item in a file-system folder.
+// UM_DRAGSOURCE: the current item's data in format, when the current item
+// is a file of its own.
 void OnDragSource(HWND view, UINT format, DataRequest* request);
-// Fills request for format from the item's parsing name (a one-path list,
-// MAX_PATH + 1 bytes) and its "Shell IDList Array" block, which is stored or
-// freed.
-void ProvideDragData(HWND view, UINT format, DataRequest* request, const char* path, HGLOBAL idlistArray);
+// Fills request for format from the item's exact path and its "Shell IDList
+// Array" block, which is stored or freed.
+void ProvideDragData(HWND view, UINT format, DataRequest* request, const WCHAR* path, HGLOBAL idlistArray);

@@ -1,11 +1,13 @@
 #include "view/view_input.h"
 
 #include <cstdio>
+#include <cwchar>
 #include <cstdlib>
 
 #include "folder/folder_listing.h"
 #include "shell/context_menu.h"
 #include "shell/shell_actions.h"
+#include "shell/code_page_text.h"
 #include "shell/shell_names.h"
 #include "shell/shortcut.h"
 #include "view/cell_painting.h"
@@ -55,7 +57,7 @@ FolderItem* find_by_prefix(const ViewState* state, const char* prefix) {
 }
 
 // The parent shows the line wherever it keeps its status.
-void show_status(HWND view, const char* text) {
+void show_status(HWND view, const WCHAR* text) {
     SendMessageA(GetParent(view), UM_STATUSTEXT, 0, reinterpret_cast<LPARAM>(text));
 }
 
@@ -76,14 +78,18 @@ void ShowItemStatus(HWND view) {
     if (!state) return;
     const FolderItem* item = state->currentItem;
     if (!item) {
-        show_status(view, "");
+        show_status(view, L"");
         return;
     }
     char size[kCellTextSize], dimensions[kCellTextSize];
     FormatSizeText(item->size_high, item->size_low, size);
     FormatDimensionsText(item->pict_width, item->pict_height, dimensions);
-    char text[MAX_PATH + 2 * kCellTextSize + 2];
-    std::snprintf(text, sizeof text, "%s %s %s", item->name, size, dimensions);
+    // The true name: the code page's would be a look-alike for some.
+    WCHAR wide_size[kCellTextSize], wide_dimensions[kCellTextSize];
+    wide_from_code_page(size, wide_size, kCellTextSize);
+    wide_from_code_page(dimensions, wide_dimensions, kCellTextSize);
+    WCHAR text[MAX_PATH + 2 * kCellTextSize + 2];
+    std::swprintf(text, sizeof text / sizeof *text, L"%ls %ls %ls", item->wide_name, wide_size, wide_dimensions);
     show_status(view, text);
 }
 
@@ -92,11 +98,9 @@ void OpenItem(HWND view, FolderItem* item) {
     if (!state || !state->listing || !item) return;
     FolderListing* listing = state->listing;
     if (item->attributes & SFGAO_LINK) {
-        char path[MAX_PATH], target[MAX_PATH] = "";
-        WIN32_FIND_DATAA found{};
-        if (display_name_of(listing->folder, item->pidl, SHGDN_FORPARSING, path) &&
-            !shortcut_read_target(path, target, &found))
-            target[0] = '\0';
+        WCHAR target[MAX_PATH] = L"";
+        WIN32_FIND_DATAW found{};
+        if (item->path && !shortcut_read_target(item->path, target, &found)) target[0] = 0;
         if (target[0]) {
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 OpenFolder(view, {.path = target}, OPEN_BY_PATH);

@@ -5,11 +5,15 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "shell/wide_path.h"
+
 struct FolderItem;
 struct FolderListing;
 
 struct ViewState {
-    char folderPath[MAX_PATH];   // file-system path of the shown folder; empty outside the file system
+    // The shown folder's exact file-system path (UTF-16, from its ID list);
+    // empty outside the file system. Only the INI holds it in the code page.
+    WCHAR folderPath[kMaxPathUnits];
     FolderItem* currentItem;     // the one focused and selected item, or null
     FolderItem* dropHoverItem;   // the item under a drag over the view, or null
     FolderListing* listing;      // the shown folder; non-null while attached
@@ -32,9 +36,9 @@ enum ViewMessage : UINT {
     // it has stored (perhaps freed since: only compared, never read).
     UM_DIMENSIONSKNOWN = WM_APP + 201,
     // Sent by the view to its parent, which owns the frame's windows:
-    // lParam is the status text to show,
+    // lParam is the status text to show (UTF-16),
     UM_STATUSTEXT = WM_APP + 300,
-    // lParam the path of the picture to show in the picture window,
+    // lParam the exact path of the picture to show in the picture window,
     UM_SHOWPICTURE = WM_APP + 301,
     // the about box is asked for.
     UM_SHOWABOUT = WM_APP + 302,
@@ -54,7 +58,7 @@ enum OpenMode {
 
 // What OpenFolder opens; the mode says which field counts.
 struct FolderTarget {
-    const char* path = nullptr;
+    const WCHAR* path = nullptr;
     LPCITEMIDLIST pidl = nullptr;
     int csidl = 0;
 };

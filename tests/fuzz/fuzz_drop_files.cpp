@@ -13,10 +13,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HGLOBAL list = ReadDropFiles(block);
     GlobalFree(block);
     if (!list) return 0;
-    const char* paths = static_cast<const char*>(GlobalLock(list));
-    SIZE_T length = GlobalSize(list), at = 0;
+    const auto* paths = static_cast<const WCHAR*>(GlobalLock(list));
+    SIZE_T bytes = GlobalSize(list);
+    if (bytes % sizeof(WCHAR)) __builtin_trap();
+    SIZE_T length = bytes / sizeof(WCHAR), at = 0;
     while (at < length && paths[at]) {
-        SIZE_T path = std::strlen(paths + at);
+        SIZE_T path = 0;
+        while (at + path < length && paths[at + path]) ++path;
         if (path > MAX_PATH - 1 || at + path + 1 >= length) __builtin_trap();
         at += path + 1;
     }

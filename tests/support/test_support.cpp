@@ -74,14 +74,29 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string& name) const { return path_ + kSeparator + name; }
 
-std::basic_string<PathChar> picture_path(const std::string& path) {
 #ifdef _WIN32
-    const int units = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+std::wstring wide_text(const std::string& text) {
+    const int units = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
     if (units <= 0) return {};
     std::wstring wide(std::size_t(units), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide.data(), units);
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), units);
     wide.resize(std::size_t(units) - 1);
     return wide;
+}
+
+std::string code_page_text(const std::wstring& text) {
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, "?", nullptr);
+    if (bytes <= 0) return {};
+    std::string ansi(std::size_t(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, ansi.data(), bytes, "?", nullptr);
+    ansi.resize(std::size_t(bytes) - 1);
+    return ansi;
+}
+#endif
+
+std::basic_string<PathChar> picture_path(const std::string& path) {
+#ifdef _WIN32
+    return wide_text(path);
 #else
     return path;
 #endif

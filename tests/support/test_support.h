@@ -14,6 +14,12 @@ std::string fixture_path(const std::string& name);
 
 // A test's own path (code page text) as the picture loader takes it.
 std::basic_string<PathChar> picture_path(const std::string& path);
+#ifdef _WIN32
+// Code page text in UTF-16, as the shell and file operations take paths.
+std::wstring wide_text(const std::string& text);
+// UTF-16 in the code page, '?' where it has no character.
+std::string code_page_text(const std::wstring& text);
+#endif
 
 Bytes read_file_bytes(const std::string& path);
 bool write_file_bytes(const std::string& path, const Bytes& bytes);

@@ -65,7 +65,7 @@ struct ListingTest : testing::Test {
         listing_free(&listing);
         shell_free(listing.pidl);
     }
-    void open_dir() { ASSERT_EQ(listing_open_name(nullptr, &listing, dir.path().c_str()), 1); }
+    void open_dir() { ASSERT_EQ(listing_open_name(nullptr, &listing, wide_text(dir.path()).c_str()), 1); }
 };
 
 }  // namespace
@@ -123,9 +123,9 @@ TEST_F(ListingTest, DesktopIsTheEmptyList) {
     EXPECT_FALSE(items_of(listing).empty());
 
     // An empty list passed in is replaced, and ".." stays on the desktop.
-    ASSERT_EQ(listing_open_name(nullptr, &listing, ".."), 1);
+    ASSERT_EQ(listing_open_name(nullptr, &listing, L".."), 1);
     EXPECT_EQ(pidl_size(listing.pidl), 2u);
-    ASSERT_EQ(listing_open_name(nullptr, &listing, "."), 1);
+    ASSERT_EQ(listing_open_name(nullptr, &listing, L"."), 1);
     EXPECT_EQ(pidl_size(listing.pidl), 2u);
 }
 
@@ -133,16 +133,16 @@ TEST_F(ListingTest, DotReenumerates) {
     open_dir();
     for (FolderItem* item : items_of(listing)) item->pict_width = 7;  // stands for a thumbnail
     LPITEMIDLIST before = listing.pidl;
-    ASSERT_EQ(listing_open_name(nullptr, &listing, "."), 1);
+    ASSERT_EQ(listing_open_name(nullptr, &listing, L"."), 1);
     EXPECT_EQ(listing.pidl, before);  // the listing's own list, kept
     ASSERT_EQ(items_of(listing).size(), 5u);
     for (FolderItem* item : items_of(listing)) EXPECT_EQ(item->pict_width, 0) << item->name;
 }
 
 TEST_F(ListingTest, DotDotClimbs) {
-    ASSERT_EQ(listing_open_name(nullptr, &listing, dir.file(HYOU).c_str()), 1);
+    ASSERT_EQ(listing_open_name(nullptr, &listing, wide_text(dir.file(HYOU)).c_str()), 1);
     EXPECT_EQ(names_of(listing), std::vector<std::string>{"inner.txt"});
-    ASSERT_EQ(listing_open_name(nullptr, &listing, ".."), 1);
+    ASSERT_EQ(listing_open_name(nullptr, &listing, L".."), 1);
     EXPECT_EQ(lstrcmpiA(path_of(listing.pidl).c_str(), dir.path().c_str()), 0);
     EXPECT_EQ(items_of(listing).size(), 5u);
 }
@@ -165,7 +165,7 @@ TEST_F(ListingTest, ChildOpensRelativeToTheShownFolder) {
 
 TEST_F(ListingTest, UnparsableNameOpensTheDesktop) {
     open_dir();
-    ASSERT_EQ(listing_open_name(nullptr, &listing, dir.file("no such folder").c_str()), 1);
+    ASSERT_EQ(listing_open_name(nullptr, &listing, wide_text(dir.file("no such folder")).c_str()), 1);
     EXPECT_EQ(pidl_size(listing.pidl), 2u);
     EXPECT_FALSE(items_of(listing).empty());
 }
@@ -174,7 +174,7 @@ TEST_F(ListingTest, EmptyNameOrMissingSpecialFolderLeavesTheListing) {
     open_dir();
     const LPITEMIDLIST pidl = listing.pidl;
     const PtrNode* items = listing.items;
-    EXPECT_EQ(listing_open_name(nullptr, &listing, ""), 0);
+    EXPECT_EQ(listing_open_name(nullptr, &listing, L""), 0);
     EXPECT_EQ(listing_open_name(nullptr, &listing, nullptr), 0);
     EXPECT_EQ(listing_open_special(nullptr, &listing, 0x7F), 0);  // no such CSIDL
     EXPECT_EQ(listing.pidl, pidl);
@@ -248,7 +248,7 @@ TEST_F(ListingTest, RenamedAndGrownFilesComeBackAtTheEnd) {
     // The two new items follow in enumeration order.
     FolderListing fresh{};
     fresh.items = ptrlist_new();
-    ASSERT_EQ(listing_open_name(nullptr, &fresh, dir.path().c_str()), 1);
+    ASSERT_EQ(listing_open_name(nullptr, &fresh, wide_text(dir.path()).c_str()), 1);
     std::vector<std::string> enumeration_order;
     for (const std::string& name : names_of(fresh)) {
         if (name == "b.jpg" || name == "noext") enumeration_order.push_back(name);
@@ -317,6 +317,9 @@ TEST(ListingContains, IdentityTest) {
     FolderItem base{};
     std::strcpy(base.name, "photo.jpg");
     std::strcpy(base.file_name, "photo.jpg");
+    std::wcscpy(base.wide_name, L"photo.jpg");
+    WCHAR path[] = L"C:\\p\\photo.jpg";
+    base.path = path;
     base.attributes = 0x40000177;
     base.size_low = 1000;
     FolderItem same = base;
@@ -329,9 +332,18 @@ TEST(ListingContains, IdentityTest) {
         int contained;
     } cases[] = {
         {"equal copy", [](FolderItem&) {}, 1},
-        {"other name", [](FolderItem& i) { std::strcpy(i.name, "photo2.jpg"); }, 0},
-        {"name differing in case", [](FolderItem& i) { std::strcpy(i.name, "Photo.jpg"); }, 0},
-        {"other file name", [](FolderItem& i) { std::strcpy(i.file_name, "photo.png"); }, 0},
+        {"other name", [](FolderItem& i) { std::wcscpy(i.wide_name, L"photo2.jpg"); }, 0},
+        {"name differing in case", [](FolderItem& i) { std::wcscpy(i.wide_name, L"Photo.jpg"); }, 0},
+        {"no file", [](FolderItem& i) { i.path = nullptr; }, 0},
+        {"another file", [](FolderItem& i) { i.path = const_cast<WCHAR*>(L"C:\\q\\photo.jpg"); }, 0},
+        // The code page shows both alike: the paths tell them apart.
+        {"a name the code page shows alike", [](FolderItem& i) { std::wcscpy(i.wide_name, L"ph\u00f6to.jpg"); }, 0},
+        {"only the code page names differ",
+         [](FolderItem& i) {
+             std::strcpy(i.name, "?");
+             std::strcpy(i.file_name, "?");
+         },
+         1},
         {"other low size", [](FolderItem& i) { i.size_low = 1001; }, 0},
         {"other high size", [](FolderItem& i) { i.size_high = 1; }, 0},
         {"other attributes", [](FolderItem& i) { i.attributes |= SFGAO_GHOSTED; }, 0},

@@ -293,7 +293,7 @@ TEST(ItemSort, RealFolderByNameAndType) {
     for (const char* name : {"y", "x"}) ASSERT_TRUE(CreateDirectoryA(dir.file(name).c_str(), nullptr));
     FolderListing listing{};
     listing.items = ptrlist_new();
-    ASSERT_EQ(listing_open_name(nullptr, &listing, dir.path().c_str()), 1);
+    ASSERT_EQ(listing_open_name(nullptr, &listing, wide_text(dir.path()).c_str()), 1);
 
     auto file_names = [&] {
         std::vector<std::string> names;

@@ -71,8 +71,8 @@ ULONG references_of(IUnknown* object) {
 void open_everything(const TempDir& dir) {
     FolderListing listing{};
     listing.items = ptrlist_new();
-    listing_open_name(nullptr, &listing, dir.path().c_str());
-    listing_open_name(nullptr, &listing, ".");
+    listing_open_name(nullptr, &listing, wide_text(dir.path()).c_str());
+    listing_open_name(nullptr, &listing, L".");
     make_file(dir.file("new.txt"), 3);
     listing_refresh(nullptr, &listing);
     DeleteFileA(dir.file("new.txt").c_str());
@@ -84,11 +84,11 @@ void open_everything(const TempDir& dir) {
             break;
         }
     }
-    listing_open_name(nullptr, &listing, "..");
+    listing_open_name(nullptr, &listing, L"..");
     listing_open_special(nullptr, &listing, CSIDL_DRIVES);
-    listing_open_name(nullptr, &listing, "..");  // the desktop
-    listing_open_name(nullptr, &listing, "..");  // and again
-    listing_open_name(nullptr, &listing, dir.file("no such thing").c_str());
+    listing_open_name(nullptr, &listing, L"..");  // the desktop
+    listing_open_name(nullptr, &listing, L"..");  // and again
+    listing_open_name(nullptr, &listing, wide_text(dir.file("no such thing")).c_str());
     listing_free(&listing);
     shell_free(listing.pidl);
 }
@@ -147,7 +147,7 @@ TEST(ListingOwnership, RefreshBorrowsTheFolder) {
     ASSERT_TRUE(make_file(dir.file("a.jpg"), 10));
     FolderListing listing{};
     listing.items = ptrlist_new();
-    ASSERT_EQ(listing_open_name(nullptr, &listing, dir.path().c_str()), 1);
+    ASSERT_EQ(listing_open_name(nullptr, &listing, wide_text(dir.path()).c_str()), 1);
     const ULONG before = references_of(listing.folder);
     ASSERT_TRUE(make_file(dir.file("b.jpg"), 10));
     EXPECT_EQ(listing_refresh(nullptr, &listing), 1);

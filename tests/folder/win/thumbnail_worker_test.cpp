@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <list>
 #include <vector>
 
 #include "pictures/plugins/kvpic_control.h"
@@ -38,6 +39,7 @@ protected:
     TempDir folder;
     PtrNode* items = ptrlist_new();
     std::vector<FolderItem*> records;
+    std::list<std::wstring> paths;  // the items' paths point here
 
     ~WorkerTest() override {
         thumbs_stop();
@@ -56,6 +58,7 @@ protected:
         std::snprintf(item->name, sizeof item->name, "%s", name.c_str());
         std::snprintf(item->file_name, sizeof item->file_name, "%s", name.c_str());
         item->attributes = attributes;
+        item->path = paths.emplace_back(wide_text(folder.file(name))).data();
         item->size_low = DWORD(bytes.size());
         item->icon_index = -1;
         ptrlist_append(ptrlist_last(items), item);
@@ -70,9 +73,7 @@ protected:
         }
     }
 
-    ThumbRunSource source(int box = 32, const char* path = nullptr) {
-        return ThumbRunSource{items, path ? path : folder.path().c_str(), box, box, nullptr, record_repaint, nullptr};
-    }
+    ThumbRunSource source(int box = 32) { return ThumbRunSource{items, box, box, nullptr, record_repaint, nullptr}; }
 
     // Waits for the run to end by itself.
     void wait_for_run() {
@@ -137,10 +138,11 @@ TEST_F(WorkerTest, OnlyFilesThatArePicturesReachTheLoader) {
     FolderItem* shortcut = add("a.lnk", solid_bmp(10, 10, 1, 2, 3), SFGAO_LINK | SFGAO_FILESYSTEM);
     FolderItem* text = add("notes.txt", {'h', 'i'});
     FolderItem* virtual_item = add("b.bmp", solid_bmp(10, 10, 1, 2, 3));
-    virtual_item->file_name[0] = '\0';  // no name on disk
-    // The display name lacks the extension; the name on disk is what is opened.
+    virtual_item->path = nullptr;  // no file of its own
+    // The names are for showing; the item's path is what is opened.
     FolderItem* hidden_extension = add("c.bmp", solid_bmp(12, 10, 1, 2, 3));
     std::strcpy(hidden_extension->name, "c");
+    std::strcpy(hidden_extension->file_name, "?");
     ASSERT_TRUE(thumbs_start_all(nullptr, source()));
     wait_for_run();
     EXPECT_NE(picture->thumbnail, nullptr);
@@ -176,16 +178,13 @@ TEST_F(WorkerTest, FinishedRunIsMadeAgainOnlyForANewBox) {
     EXPECT_EQ(bitmap.bmWidth, 16);
 }
 
-TEST_F(WorkerTest, FolderWithoutPathGetsNothingAndCountsAsRunningUntilStopped) {
+TEST_F(WorkerTest, ItemsWithoutAFileOfTheirOwnGetNothing) {
     add_pictures(2);
-    ASSERT_TRUE(thumbs_start_all(nullptr, source(32, "")));
-    Sleep(100);
-    EXPECT_TRUE(thumbs_running());
-    EXPECT_EQ(thumbs_start_all(nullptr, source()), 0);  // a run is still on record
-    thumbs_stop();
-    EXPECT_FALSE(thumbs_running());
-    EXPECT_TRUE(take_repainted().empty());
+    records[0]->path = nullptr;  // a virtual item
+    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    wait_for_run();
     EXPECT_EQ(records[0]->thumbnail, nullptr);
+    EXPECT_NE(records[1]->thumbnail, nullptr);
 }
 
 TEST_F(WorkerTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {

@@ -119,11 +119,11 @@ struct RealNames : testing::Test {
         file = dir.file(HYOUJI ".jpg");
         ASSERT_TRUE(make_file(file, 10));
         ASSERT_EQ(SHGetDesktopFolder(&desktop), S_OK);
-        folder_pidl = parse_display_name(desktop, dir.path().c_str());
+        folder_pidl = parse_display_name(desktop, wide_text(dir.path()).c_str());
         ASSERT_NE(folder_pidl, nullptr);
         ASSERT_EQ(desktop->BindToObject(folder_pidl, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)),
                   S_OK);
-        item = parse_display_name(folder, HYOUJI ".jpg");
+        item = parse_display_name(folder, wide_text(HYOUJI ".jpg").c_str());
         ASSERT_NE(item, nullptr);
     }
     void TearDown() override {
@@ -166,10 +166,10 @@ TEST_F(RealNames, NormalNameFollowsHideFileExt) {
 
 TEST_F(RealNames, ParsingFailures) {
     const std::string missing = dir.file("missing.jpg");
-    EXPECT_EQ(parse_display_name(desktop, missing.c_str()), nullptr);
+    EXPECT_EQ(parse_display_name(desktop, wide_text(missing).c_str()), nullptr);
     const std::string too_long = dir.path() + "\\" + repeat('x', MAX_PATH);
-    EXPECT_EQ(parse_display_name(desktop, too_long.c_str()), nullptr);
-    EXPECT_EQ(parse_display_name(nullptr, dir.path().c_str()), nullptr);
+    EXPECT_EQ(parse_display_name(desktop, wide_text(too_long).c_str()), nullptr);
+    EXPECT_EQ(parse_display_name(nullptr, wide_text(dir.path()).c_str()), nullptr);
     EXPECT_EQ(parse_display_name(desktop, nullptr), nullptr);
 }
 

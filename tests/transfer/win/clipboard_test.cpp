@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,10 @@
 
 namespace {
 
-std::vector<std::string> paths_of(HGLOBAL list) {
-    std::vector<std::string> paths;
-    const char* text = static_cast<const char*>(GlobalLock(list));
-    for (const char* path = text; *path; path += std::strlen(path) + 1) paths.push_back(path);
+std::vector<std::wstring> paths_of(HGLOBAL list) {
+    std::vector<std::wstring> paths;
+    const auto* text = static_cast<const WCHAR*>(GlobalLock(list));
+    for (const WCHAR* path = text; *path; path += std::wcslen(path) + 1) paths.push_back(path);
     GlobalUnlock(list);
     GlobalFree(list);
     return paths;
@@ -49,25 +50,25 @@ std::vector<BYTE> wide_drop(const std::vector<std::wstring>& names) {
 }
 
 TEST(Clipboard, CopyAndCutPutWideNamesAndTheirEffect) {
-    // 日本.jpg in code page 932.
-    const std::string japanese = "C:\\\x93\xfa\x96\x7b.jpg";
-    std::string list = japanese + '\0' + '\0';
-    ASSERT_TRUE(ClipboardPutFiles(list.c_str(), DROPEFFECT_COPY));
-    EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY));
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    HANDLE drop = GetClipboardData(CF_HDROP);
-    ASSERT_NE(drop, nullptr);
-    std::vector<BYTE> bytes(GlobalSize(drop));
-    std::memcpy(bytes.data(), GlobalLock(drop), bytes.size());
-    GlobalUnlock(drop);
-    CloseClipboard();
-    EXPECT_EQ(bytes, wide_drop({L"C:\\\u65e5\u672c.jpg"}));
-    HGLOBAL read = ClipboardGetFiles();
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(paths_of(read), std::vector<std::string>{japanese});
-    EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY)) << "reading leaves the data there";
-
-    ASSERT_TRUE(ClipboardPutFiles("C:\\b.dat\0", DROPEFFECT_MOVE));
+    // 日本.jpg, and 한.jpg, which code page 932 cannot hold.
+    for (const std::wstring name : {L"C:\\\u65e5\u672c.jpg", L"C:\\\uD55C.jpg"}) {
+        std::wstring list = name + L'\0' + L'\0';
+        ASSERT_TRUE(ClipboardPutFiles(list.c_str(), DROPEFFECT_COPY));
+        EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY));
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HANDLE drop = GetClipboardData(CF_HDROP);
+        ASSERT_NE(drop, nullptr);
+        std::vector<BYTE> bytes(GlobalSize(drop));
+        std::memcpy(bytes.data(), GlobalLock(drop), bytes.size());
+        GlobalUnlock(drop);
+        CloseClipboard();
+        EXPECT_EQ(bytes, wide_drop({name}));
+        HGLOBAL read = ClipboardGetFiles();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(paths_of(read), std::vector<std::wstring>{name});
+        EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY)) << "reading leaves the data there";
+    }
+    ASSERT_TRUE(ClipboardPutFiles(L"C:\\b.dat\0", DROPEFFECT_MOVE));
     EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_MOVE));
     EXPECT_TRUE(ClipboardEmpty());
     EXPECT_EQ(ClipboardGetFiles(), nullptr);
@@ -79,12 +80,13 @@ TEST(Clipboard, AnotherProgramsNamesArriveWholeOrNotAtAll) {
     struct Case {
         const char* what;
         std::vector<std::wstring> names;
-        std::vector<std::string> expected;
+        std::vector<std::wstring> expected;
     } cases[] = {
-        {"several names come last first", {L"C:\\a", L"C:\\b", L"C:\\c"}, {"C:\\c", "C:\\b", "C:\\a"}},
-        {"259 characters arrive whole", {longest}, {std::string(longest.begin(), longest.end())}},
-        {"a name code page 932 cannot hold is left out", {L"C:\\caf\u00e9", L"C:\\b"}, {"C:\\b"}},
-        {"260 characters of double-byte text do not fit", {L"C:\\" + std::wstring(200, L'\u65e5')}, {}},
+        {"several names come last first", {L"C:\\a", L"C:\\b", L"C:\\c"}, {L"C:\\c", L"C:\\b", L"C:\\a"}},
+        {"259 characters arrive whole", {longest}, {longest}},
+        {"names code page 932 cannot hold arrive whole", {L"C:\\caf\u00e9", L"C:\\\U0001F600"},
+         {L"C:\\\U0001F600", L"C:\\caf\u00e9"}},
+        {"260 characters do not fit", {longest + L"x"}, {}},
         {"no names", {}, {}},
     };
     for (const Case& c : cases) {
@@ -103,11 +105,11 @@ TEST(Clipboard, AnotherProgramsNamesArriveWholeOrNotAtAll) {
 }
 
 TEST(Clipboard, AClipboardHeldByAnotherProgramStaysAsItWas) {
-    ASSERT_TRUE(ClipboardPutFiles("C:\\kept.dat\0", DROPEFFECT_MOVE));
+    ASSERT_TRUE(ClipboardPutFiles(L"C:\\kept.dat\0", DROPEFFECT_MOVE));
     {
         ClipboardHolder holder;
         ASSERT_TRUE(holder.held);
-        EXPECT_FALSE(ClipboardPutFiles("C:\\other.dat\0", DROPEFFECT_COPY));
+        EXPECT_FALSE(ClipboardPutFiles(L"C:\\other.dat\0", DROPEFFECT_COPY));
         EXPECT_EQ(ClipboardGetFiles(), nullptr);
         EXPECT_EQ(ClipboardPreferredEffect(), 0u);
         EXPECT_FALSE(ClipboardEmpty());
@@ -115,7 +117,7 @@ TEST(Clipboard, AClipboardHeldByAnotherProgramStaysAsItWas) {
     EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_MOVE));
     HGLOBAL read = ClipboardGetFiles();
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(paths_of(read), std::vector<std::string>{"C:\\kept.dat"});
+    EXPECT_EQ(paths_of(read), std::vector<std::wstring>{L"C:\\kept.dat"});
     ClipboardEmpty();
 }
 

@@ -25,17 +25,17 @@ std::string with_backslash(const std::string& path) { return path + "\\"; }
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// One path followed by the list's end.
-std::string path_list(std::initializer_list<std::string> paths) {
-    std::string list;
-    for (const std::string& path : paths) list += path + '\0';
-    return list + '\0';
+// The paths followed by the list's end, in UTF-16.
+std::wstring path_list(std::initializer_list<std::string> paths) {
+    std::wstring list;
+    for (const std::string& path : paths) list += wide_text(path) + L'\0';
+    return list + L'\0';
 }
 
 HGLOBAL global_path_list(std::initializer_list<std::string> paths) {
-    std::string list = path_list(paths);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, list.size());
-    std::memcpy(GlobalLock(block), list.data(), list.size());
+    std::wstring list = path_list(paths);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, list.size() * sizeof(WCHAR));
+    std::memcpy(GlobalLock(block), list.data(), list.size() * sizeof(WCHAR));
     GlobalUnlock(block);
     return block;
 }
@@ -56,23 +56,23 @@ class FileCommands : public GuiTest {};
 
 TEST_F(FileCommands, NewFolderNamesCountUpFromTwo) {
     start();
-    const std::string folder = with_backslash(this->folder.path());
-    char name[MAX_PATH];
+    const std::wstring folder = wide_text(with_backslash(this->folder.path()));
+    WCHAR name[MAX_PATH];
     ASSERT_TRUE(new_folder_default_name(folder.c_str(), name));
-    EXPECT_EQ(name, kNewFolder);
+    EXPECT_EQ(name, wide_text(kNewFolder));
     make_folder(kNewFolder + "(2)");
     ASSERT_TRUE(new_folder_default_name(folder.c_str(), name));
-    EXPECT_EQ(name, kNewFolder) << "(2) alone leaves the plain name free";
+    EXPECT_EQ(name, wide_text(kNewFolder)) << "(2) alone leaves the plain name free";
     make_folder(kNewFolder);
     ASSERT_TRUE(new_folder_default_name(folder.c_str(), name));
-    EXPECT_EQ(name, kNewFolder + "(3)");
+    EXPECT_EQ(name, wide_text(kNewFolder + "(3)"));
 }
 
 TEST_F(FileCommands, NewFolderDialogCreatesTheProposedNameAndCancelChangesNothing) {
     start();
     {
         ModalAnswer answer([](HWND dialog) { PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0); });
-        EXPECT_EQ(new_folder_dialog(main, folder.path().c_str(), 10, 10), 0);
+        EXPECT_EQ(new_folder_dialog(main, wide_text(folder.path()).c_str(), 10, 10), 0);
     }
     EXPECT_FALSE(exists(folder.file(kNewFolder)));
     std::string shown;
@@ -81,7 +81,7 @@ TEST_F(FileCommands, NewFolderDialogCreatesTheProposedNameAndCancelChangesNothin
             shown = ModalAnswer::text_of(dialog, 1008);
             PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         });
-        EXPECT_EQ(new_folder_dialog(main, folder.path().c_str(), 10, 10), 1);
+        EXPECT_EQ(new_folder_dialog(main, wide_text(folder.path()).c_str(), 10, 10), 1);
     }
     EXPECT_EQ(shown, kNewFolder);
     EXPECT_TRUE(exists(folder.file(kNewFolder)));
@@ -92,20 +92,21 @@ TEST_F(FileCommands, ShortcutsAreNumberedBeforeTheSuffixAndPointAtTheirTarget) {
     start();
     const std::string target = folder.file("a.jpg");
     const std::string destination = with_backslash(make_folder("links"));
-    const std::string list = path_list({target});
-    for (int round = 0; round < 3; ++round) ASSERT_EQ(shortcuts_create(destination.c_str(), list.c_str()), 1);
+    const std::wstring list = path_list({target});
+    for (int round = 0; round < 3; ++round)
+        ASSERT_EQ(shortcuts_create(wide_text(destination).c_str(), list.c_str()), 1);
     for (const std::string& name : {"a.jpg" + kShortcutSuffix + ".lnk", "a.jpg(2)" + kShortcutSuffix + ".lnk",
                                     "a.jpg(3)" + kShortcutSuffix + ".lnk"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(exists(destination + name));
-        char stored[MAX_PATH] = "";
-        WIN32_FIND_DATAA found{};
-        EXPECT_TRUE(shortcut_read_target((destination + name).c_str(), stored, &found));
-        EXPECT_STREQ(stored, target.c_str());
+        WCHAR stored[MAX_PATH] = L"";
+        WIN32_FIND_DATAW found{};
+        EXPECT_TRUE(shortcut_read_target(wide_text(destination + name).c_str(), stored, &found));
+        EXPECT_EQ(stored, wide_text(target));
     }
     // A name that would pass the path limit is not made.
     const std::string deep = destination + std::string(240, 'd') + "\\";
-    EXPECT_EQ(shortcuts_create(deep.c_str(), list.c_str()), 0);
+    EXPECT_EQ(shortcuts_create(wide_text(deep).c_str(), list.c_str()), 0);
 }
 
 TEST_F(FileCommands, RenameKeepsAHiddenExtensionAndStaysWithinThePathLimit) {
@@ -124,23 +125,24 @@ TEST_F(FileCommands, RenameKeepsAHiddenExtensionAndStaysWithinThePathLimit) {
         {"a.b", "a.b.c", "x", "x.c"},
         {"a", "a.jpg", overlong.c_str(), nullptr},
     };
-    const std::string folder_path = folder.path();
+    const std::wstring folder_path = wide_text(folder.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        char old_path[MAX_PATH], new_path[MAX_PATH];
-        int made = rename_paths(folder_path.c_str(), c.display, c.file, c.typed, old_path, new_path);
+        WCHAR old_path[MAX_PATH], new_path[MAX_PATH];
+        int made = rename_paths(folder_path.c_str(), wide_text(c.display).c_str(), wide_text(c.file).c_str(),
+                                wide_text(c.typed).c_str(), old_path, new_path);
         if (!c.new_name) {
             EXPECT_EQ(made, 0);
             continue;
         }
         ASSERT_EQ(made, 1);
-        EXPECT_EQ(old_path, folder.file(c.file));
-        EXPECT_EQ(new_path, folder.file(c.new_name));
+        EXPECT_EQ(old_path, wide_text(folder.file(c.file)));
+        EXPECT_EQ(new_path, wide_text(folder.file(c.new_name)));
     }
     // A folder path that leaves no room for the name is refused.
-    char old_path[MAX_PATH], new_path[MAX_PATH];
-    const std::string long_folder = "C:\\" + std::string(250, 'f');
-    EXPECT_EQ(rename_paths(long_folder.c_str(), "a", "a.jpg", "bbbbbbbbbb", old_path, new_path), 0);
+    WCHAR old_path[MAX_PATH], new_path[MAX_PATH];
+    const std::wstring long_folder = L"C:\\" + std::wstring(250, L'f');
+    EXPECT_EQ(rename_paths(long_folder.c_str(), L"a", L"a.jpg", L"bbbbbbbbbb", old_path, new_path), 0);
 }
 
 TEST_F(FileCommands, F2RenamesTheFileOnDisk) {
@@ -219,13 +221,13 @@ TEST_F(FileCommands, DroppedFilesFollowTheTargetsKind) {
             if (std::string(it->file_name) == name) return it;
         return static_cast<FolderItem*>(nullptr);
     };
-    char target[MAX_PATH];
+    WCHAR target[MAX_PATH];
     EXPECT_EQ(ClassifyDropTarget(state, nullptr, target), DROP_FOLDER);
-    EXPECT_EQ(target, folder.path());
+    EXPECT_EQ(target, wide_text(folder.path()));
     EXPECT_EQ(ClassifyDropTarget(state, find("sub"), target), DROP_FOLDER);
-    EXPECT_EQ(target, sub);
+    EXPECT_EQ(target, wide_text(sub));
     EXPECT_EQ(ClassifyDropTarget(state, find("tool.exe"), target), DROP_PROGRAM);
-    EXPECT_EQ(target, folder.file("tool.exe"));
+    EXPECT_EQ(target, wide_text(folder.file("tool.exe")));
     EXPECT_EQ(ClassifyDropTarget(state, find("plain.txt"), target), DROP_OTHER);
 
     // Left-button drop on a folder item: copied without a menu (the
@@ -261,15 +263,16 @@ TEST_F(FileCommands, DroppedFilesFollowTheTargetsKind) {
     EXPECT_FALSE(exists(folder.file("in.dat")));
 }
 
-TEST_F(FileCommands, OpenWithQuotesNamesWithBlanksAndTakesOnlyWholeNames) {
-    char parameters[MAX_PATH];
-    std::string list = path_list({"C:\\p\\a.jpg", "C:\\p\\b c.jpg", "C:\\p\\d.png"});
+TEST_F(FileCommands, OpenWithQuotesEveryNameAndTakesOnlyWholeNames) {
+    WCHAR parameters[MAX_PATH];
+    // A batch file's interpreter would run what follows a bare '&'.
+    std::wstring list = path_list({"C:\\p\\a.jpg", "C:\\p\\b c.jpg", "C:\\p\\x&calc.jpg"});
     EXPECT_EQ(open_with_parameters(list.c_str(), parameters), 3);
-    EXPECT_STREQ(parameters, "a.jpg \"b c.jpg\" d.png");
+    EXPECT_EQ(std::wstring(parameters), L"\"a.jpg\" \"b c.jpg\" \"x&calc.jpg\"");
     std::string long_name(200, 'x');
     list = path_list({"C:\\p\\" + long_name, "C:\\p\\" + long_name, "C:\\p\\e.jpg"});
     EXPECT_EQ(open_with_parameters(list.c_str(), parameters), 1);
-    EXPECT_EQ(std::string(parameters), long_name);
+    EXPECT_EQ(std::wstring(parameters), L"\"" + wide_text(long_name) + L"\"");
 }
 
 TEST_F(FileCommands, BackgroundMenuOutsideTheFileSystemHoldsOnlyProperties) {

@@ -39,7 +39,7 @@ TEST_F(FolderChoice, TypedFolderIsOpenedAndShownInTitleAndGrid) {
     EXPECT_TRUE(answer.done());
     EXPECT_FALSE(answer.timed_out());
     EXPECT_EQ(title(), "typed");
-    EXPECT_STREQ(state->folderPath, sub.c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(sub));
     EXPECT_EQ(ptrlist_count(state->listing->items), 2);
     EXPECT_STREQ(state->currentItem->name, "a.dat");
 }
@@ -53,7 +53,7 @@ TEST_F(FolderChoice, EscKeepsTheShownFolderAndItsItems) {
     command(IDM_TYPE_FOLDER);
     EXPECT_TRUE(answer.done());
     EXPECT_FALSE(answer.timed_out());
-    EXPECT_STREQ(state->folderPath, folder.path().c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(folder.path()));
     EXPECT_EQ(ptrlist_count(state->listing->items), 5);
     EXPECT_EQ(current_index(), 5);
 }
@@ -64,7 +64,7 @@ TEST_F(FolderChoice, AFolderThatCannotBeListedShowsTheDesktopUnderItsOwnName) {
     command(IDM_GO_DESKTOP);
     std::string desktopTitle = title();
     int desktopItems = ptrlist_count(state->listing->items);
-    OpenFolder(view, {.path = folder.path().c_str()}, OPEN_BY_PATH);
+    OpenFolder(view, {.path = wide_text(folder.path()).c_str()}, OPEN_BY_PATH);
     // A path that names nothing, a file, and a shell name that parses into
     // something that cannot be listed.
     for (std::string typed : {folder.file("no such folder"), folder.file("f001.dat"), std::string("::{bad}<>|")}) {
@@ -75,7 +75,7 @@ TEST_F(FolderChoice, AFolderThatCannotBeListedShowsTheDesktopUnderItsOwnName) {
         EXPECT_EQ(title(), desktopTitle) << typed;
         EXPECT_EQ(state->listing->pidl->mkid.cb, 0) << typed;
         EXPECT_EQ(ptrlist_count(state->listing->items), desktopItems) << typed;
-        OpenFolder(view, {.path = folder.path().c_str()}, OPEN_BY_PATH);
+        OpenFolder(view, {.path = wide_text(folder.path()).c_str()}, OPEN_BY_PATH);
     }
 }
 
@@ -83,15 +83,15 @@ TEST_F(FolderChoice, DialogReturnsTheTypedTextCutToTheBufferOrNoneWhenCancelled)
     start();
     {
         ModalSteps answer = type_and_press("C:\\some where", VK_RETURN);
-        const char* typed = folder_path_dialog(main);
+        const WCHAR* typed = folder_path_dialog(main);
         ASSERT_NE(typed, nullptr);
-        EXPECT_STREQ(typed, "C:\\some where");
+        EXPECT_EQ(std::wstring(typed), L"C:\\some where");
     }
     {
         ModalSteps answer = type_and_press(std::string(400, 'x'), VK_RETURN);
-        const char* typed = folder_path_dialog(main);
+        const WCHAR* typed = folder_path_dialog(main);
         ASSERT_NE(typed, nullptr);
-        EXPECT_EQ(std::string(typed), std::string(259, 'x'));
+        EXPECT_EQ(std::wstring(typed), std::wstring(259, L'x'));
     }
     {
         ModalSteps answer = type_and_press("C:\\", VK_ESCAPE);
@@ -198,7 +198,7 @@ TEST_F(BrowseForFolder, ChooseFolderCommandOpensTheChoiceAndCancelChangesNothing
         ModalSteps answer = select_and_press(folder.path(), IDCANCEL, &caption);
         command(IDM_CHOOSE_FOLDER);
         EXPECT_TRUE(answer.done());
-        EXPECT_STREQ(state->folderPath, folder.path().c_str());
+        EXPECT_EQ(std::wstring(state->folderPath), wide_text(folder.path()));
         EXPECT_EQ(ptrlist_count(state->listing->items), 5);
     }
     {
@@ -206,7 +206,7 @@ TEST_F(BrowseForFolder, ChooseFolderCommandOpensTheChoiceAndCancelChangesNothing
         command(IDM_CHOOSE_FOLDER);
         EXPECT_TRUE(answer.done());
         EXPECT_FALSE(answer.timed_out());
-        EXPECT_STREQ(state->folderPath, sub.c_str());
+        EXPECT_EQ(std::wstring(state->folderPath), wide_text(sub));
         EXPECT_EQ(title(), "picked");
         EXPECT_EQ(ptrlist_count(state->listing->items), 1);
     }

@@ -17,6 +17,7 @@
 #include "app/resource_ids.h"
 #include "folder/folder_listing.h"
 #include "settings/settings.h"
+#include "shell/code_page_text.h"
 #include "support/test_support.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
@@ -88,7 +89,9 @@ protected:
         viewState = ViewState{};
         HINSTANCE instance = GetModuleHandleA(nullptr);
         ASSERT_TRUE(RegisterMainWindowClass(instance));
-        settings_load(viewState.folderPath, &viewState.specialFolder, &window_placement);
+        char shown_folder[MAX_PATH];
+        settings_load(shown_folder, &viewState.specialFolder, &window_placement);
+        wide_from_code_page(shown_folder, viewState.folderPath, kMaxPathUnits);
         main = CreateMainWindow(instance, window_placement);
         ASSERT_NE(main, nullptr);
         ApplyWindowPlacement(main, &window_placement);

@@ -20,7 +20,7 @@ std::string desktop_path() {
 TEST_F(OpenFolderTest, StartFolderIsShownWithItsNameAsTitle) {
     make_files(5);
     start();
-    EXPECT_STREQ(state->folderPath, folder.path().c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(folder.path()));
     EXPECT_EQ(state->specialFolder, -1);
     EXPECT_EQ(title(), folder.path().substr(folder.path().rfind('\\') + 1));
     EXPECT_EQ(current_index(), 1);
@@ -31,10 +31,10 @@ TEST_F(OpenFolderTest, DefaultSettingsShowTheDesktop) {
     // No start folder in the file: special folder 0.
     start_with_ini("[size]\r\nIconSizeX=32\r\n");
     EXPECT_EQ(state->specialFolder, 0);
-    EXPECT_STRCASEEQ(state->folderPath, desktop_path().c_str());
+    EXPECT_EQ(CompareStringOrdinal(state->folderPath, -1, wide_text(desktop_path()).c_str(), -1, TRUE), CSTR_EQUAL);
     // Up from the desktop: the desktop again, first item current.
     command(IDM_GO_UP);
-    EXPECT_STRCASEEQ(state->folderPath, desktop_path().c_str());
+    EXPECT_EQ(CompareStringOrdinal(state->folderPath, -1, wide_text(desktop_path()).c_str(), -1, TRUE), CSTR_EQUAL);
     EXPECT_EQ(current_index(), 1);
 }
 
@@ -42,18 +42,18 @@ TEST_F(OpenFolderTest, SpecialFoldersSetTheirNumber) {
     start();
     command(IDM_GO_MYCOMPUTER);
     EXPECT_EQ(state->specialFolder, CSIDL_DRIVES);
-    EXPECT_STREQ(state->folderPath, "");  // outside the file system
+    EXPECT_EQ(std::wstring(state->folderPath), L"");  // outside the file system
     EXPECT_FALSE(title().empty());
     command(IDM_GO_PERSONAL);
     EXPECT_EQ(state->specialFolder, CSIDL_PERSONAL);
     command(IDM_GO_DESKTOP);
     EXPECT_EQ(state->specialFolder, CSIDL_DESKTOP);
     // Opening by path forgets the number.
-    OpenFolder(view, {.path = folder.path().c_str()}, OPEN_BY_PATH);
+    OpenFolder(view, {.path = wide_text(folder.path()).c_str()}, OPEN_BY_PATH);
     EXPECT_EQ(state->specialFolder, -1);
     // An empty text lists nothing and leaves the folder as it was.
-    OpenFolder(view, {.path = ""}, OPEN_BY_PATH);
-    EXPECT_STREQ(state->folderPath, folder.path().c_str());
+    OpenFolder(view, {.path = L""}, OPEN_BY_PATH);
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(folder.path()));
 }
 
 TEST_F(OpenFolderTest, GoingUpFocusesTheFolderLeftAndScrollsItsRowToTheTop) {
@@ -62,7 +62,7 @@ TEST_F(OpenFolderTest, GoingUpFocusesTheFolderLeftAndScrollsItsRowToTheTop) {
     start("", sub);
     set_view_client(420, 400);
     command(IDM_GO_UP);
-    EXPECT_STREQ(state->folderPath, folder.path().c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(folder.path()));
     EXPECT_STREQ(state->currentItem->name, "zz-sub");
     EXPECT_EQ(current_index(), 1);  // folders sort first
     command(IDM_MOVE_END);
@@ -79,7 +79,7 @@ TEST_F(OpenFolderTest, RefreshListsAfreshAndPicksUpNewFiles) {
     make_file("new.dat", 10);
     command(IDM_REFRESH);
     EXPECT_EQ(ptrlist_count(state->listing->items), 3);
-    EXPECT_STREQ(state->folderPath, folder.path().c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(folder.path()));
 }
 
 TEST_F(OpenFolderTest, ChangesOnDiskAreMergedAndKeepTheCurrentItem) {
@@ -108,14 +108,14 @@ TEST_F(OpenFolderTest, AVanishedFolderClimbsToTheNearestExistingParent) {
     std::string deep = sub + "\\b";
     ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
     start("", deep);
-    EXPECT_STREQ(state->folderPath, deep.c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(deep));
     ASSERT_TRUE(RemoveDirectoryA(deep.c_str()));
     ASSERT_TRUE(RemoveDirectoryA(sub.c_str()));
     SendMessageA(view, UM_FOLDERCHANGED, 0, 0);
-    EXPECT_STREQ(state->folderPath, folder.path().c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(folder.path()));
     EXPECT_EQ(state->specialFolder, -1);
     // A drive that is gone altogether ends at the desktop.
-    lstrcpyA(state->folderPath, "Q:\\gone\\deeper");
+    lstrcpyW(state->folderPath, L"Q:\\gone\\deeper");
     SendMessageA(view, UM_FOLDERCHANGED, 0, 0);
     EXPECT_EQ(state->specialFolder, CSIDL_DESKTOP);
 }
@@ -134,7 +134,7 @@ TEST_F(OpenFolderTest, MessagesWithoutStateDoNothing) {
     InvalidateRect(view, nullptr, TRUE);
     UpdateWindow(view);
     // The start-folder fields stay for the save.
-    EXPECT_STREQ(viewState.folderPath, folder.path().c_str());
+    EXPECT_EQ(std::wstring(viewState.folderPath), wide_text(folder.path()));
     EXPECT_EQ(viewState.listing, nullptr);
 }
 

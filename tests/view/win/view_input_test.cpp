@@ -189,15 +189,15 @@ TEST_F(ViewInput, DoubleClickAndEnterOpenFoldersAndBackspaceComesBack) {
     SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, point_param(p));
     SendMessageA(view, WM_LBUTTONUP, 0, point_param(p));
     SendMessageA(view, WM_LBUTTONDBLCLK, MK_LBUTTON, point_param(p));
-    EXPECT_STREQ(state->folderPath, sub.c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(sub));
     EXPECT_EQ(title(), "inner");
     EXPECT_EQ(current_index(), 1);
     command(IDM_GO_UP);
-    EXPECT_STREQ(state->folderPath, folder.path().c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(folder.path()));
     // The folder just left is current again.
     EXPECT_STREQ(state->currentItem->name, "inner");
     command(IDM_OPEN);
-    EXPECT_STREQ(state->folderPath, sub.c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(sub));
 }
 
 // A shortcut file to target, written through the shell's link object.
@@ -226,7 +226,7 @@ TEST_F(ViewInput, AShortcutToAFolderOpensItsTarget) {
     ASSERT_EQ(items().size(), 1u);
     ASSERT_TRUE(item(1)->attributes & SFGAO_LINK);
     command(IDM_OPEN);
-    EXPECT_STREQ(state->folderPath, elsewhere.path().c_str());
+    EXPECT_EQ(std::wstring(state->folderPath), wide_text(elsewhere.path()));
 }
 
 TEST_F(ViewInput, DragHoverHighlightsAndArmsTheAutoScrollOnce) {

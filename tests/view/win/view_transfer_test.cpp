@@ -101,7 +101,7 @@ TEST_F(ViewTransfer, CopyPastesACopyOnceAndCutPastesAMove) {
     empty_clipboard();
     command(IDM_COPY);
     EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY));
-    OpenFolder(view, {.path = other.path().c_str()}, OPEN_BY_PATH);
+    OpenFolder(view, {.path = wide_text(other.path()).c_str()}, OPEN_BY_PATH);
     // A right drag over the view before the paste does not bring the menu.
     state->rightDrag = 1;
     bool menuShown = false;
@@ -121,10 +121,10 @@ TEST_F(ViewTransfer, CopyPastesACopyOnceAndCutPastesAMove) {
     command(IDM_PASTE);
     EXPECT_FALSE(exists(other.file("in.dat")));
 
-    OpenFolder(view, {.path = folder.path().c_str()}, OPEN_BY_PATH);
+    OpenFolder(view, {.path = wide_text(folder.path()).c_str()}, OPEN_BY_PATH);
     command(IDM_CUT);
     EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_MOVE));
-    OpenFolder(view, {.path = other.path().c_str()}, OPEN_BY_PATH);
+    OpenFolder(view, {.path = wide_text(other.path()).c_str()}, OPEN_BY_PATH);
     command(IDM_PASTE);
     EXPECT_TRUE(exists(other.file("in.dat")));
     EXPECT_FALSE(exists(folder.file("in.dat")));
@@ -135,7 +135,7 @@ TEST_F(ViewTransfer, WithoutACurrentItemOrWithABusyClipboardNothingChanges) {
     ASSERT_TRUE(write_file_bytes(other.file("kept.dat"), Bytes(3, 1)));
     start();
     ASSERT_EQ(state->currentItem, nullptr);
-    std::string list = other.file("kept.dat") + '\0' + '\0';
+    std::wstring list = wide_text(other.file("kept.dat")) + L'\0' + L'\0';
     ASSERT_TRUE(ClipboardPutFiles(list.c_str(), DROPEFFECT_COPY));
     command(IDM_CUT);
     EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY)) << "no item: the clipboard stays";
@@ -158,7 +158,7 @@ TEST_F(ViewTransfer, FilesDraggedOverTheViewShowCopyMarkTheCellAndCopyOnDrop) {
     start();
     set_view_client(420, 400);
     empty_clipboard();
-    std::string list = source.file("in.dat") + '\0' + '\0';
+    std::wstring list = wide_text(source.file("in.dat")) + L'\0' + L'\0';
     Source files([&](UINT format) { return format == CF_HDROP ? BuildDropFiles(list.c_str()) : nullptr; });
     IDataObject* data = files.offer({CF_HDROP});
     IDropTarget* target = view_target();
@@ -213,7 +213,7 @@ TEST_F(ViewTransfer, OnlyTextAndFileListsOverTheViewItselfAreTaken) {
     for (const Case& c : cases) {
         Source source([&](UINT format) {
             if (format == CF_TEXT) return text_block("dropped text");
-            if (format == CF_HDROP) return BuildDropFiles("C:\\none.dat\0");
+            if (format == CF_HDROP) return BuildDropFiles(L"C:\\none.dat\0");
             return GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
         });
         IDataObject* data = source.offer(c.offered);
@@ -254,7 +254,7 @@ TEST_F(ViewTransfer, ADragOutOfTheViewOffersTheCurrentItemAsFilesAndAsAnItemList
     GlobalUnlock(request.data);
     GlobalFree(request.data);
     ASSERT_NE(list, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(GlobalLock(list)), folder.file("only.dat").c_str());
+    EXPECT_EQ(std::wstring(static_cast<const WCHAR*>(GlobalLock(list))), wide_text(folder.file("only.dat")));
     GlobalUnlock(list);
     GlobalFree(list);
 
@@ -268,7 +268,7 @@ TEST_F(ViewTransfer, ADragOutOfTheViewOffersTheCurrentItemAsFilesAndAsAnItemList
     request.data = nullptr;
     SendMessageA(view, UM_DRAGSOURCE, CF_TEXT, reinterpret_cast<LPARAM>(&request));
     EXPECT_EQ(request.data, nullptr);
-    // Outside the file system there is nothing to offer.
+    // Outside the file system, and for a drive, there is nothing to offer.
     command(IDM_GO_MYCOMPUTER);
     ASSERT_NE(state->currentItem, nullptr);
     SendMessageA(view, UM_DRAGSOURCE, CF_HDROP, reinterpret_cast<LPARAM>(&request));
