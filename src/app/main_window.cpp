@@ -71,7 +71,9 @@ void OnDestroy(HWND window) {
     code_page_folder(viewState.folderPath, folder);
     settings_save(window, folder, viewState.specialFolder, &window_placement);
     PostQuitMessage(0);
-    // The worker must be gone before the plug-ins it calls are unloaded.
+    // The worker stops before the plug-ins are unloaded; one left behind in
+    // a plug-in keeps the list until it ends, and the process does not wait
+    // for it (WinMain returns, ending it).
     DetachViewState(frame.viewWindow);
     FreePaintResources();
     plugins_free(plugin_list);

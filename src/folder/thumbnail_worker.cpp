@@ -4,32 +4,54 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "folder/paint_lock.h"
+#include "pictures/outside_call.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/susie_host.h"
 
 namespace {
 
-struct ThumbWorkerState {
-    HWND view_window;
+// One run, shared by the GUI thread and the run's thread, each holding a
+// reference: a run left behind inside a plug-in keeps what it uses (this
+// record, its plug-in list) until it ends, whatever the GUI thread has
+// started since.
+struct ThumbRun {
+    LONG references;
     std::atomic<int> stop;
-    int start_position;
-    HANDLE thread;
     // Set by the worker when its walk ended, run through or stopped; a run
     // that ended early leaves it clear, so it counts as running until stopped.
     std::atomic<int> finished;
-    // The last run gave thumbnails up to stay in budget.
+    // This run gave thumbnails up to stay in budget.
     std::atomic<int> gave_up;
+    OutsideCallGate gate;
     // The run's inputs, copied from the source when it starts.
+    HWND view_window;
+    int start_position;
     PtrNode* items;
     int box_width;
     int box_height;
-    PluginList* plugins;
+    PluginList* plugins;  // held by the run
     void (*repaint_item)(HWND view, int index);
     void (*dimensions_known)(HWND view, const FolderItem* item);
     int upright;
+};
+
+void run_release(ThumbRun* run) {
+    if (InterlockedDecrement(&run->references) != 0) return;
+    plugins_release(run->plugins);
+    outside_gate_close(&run->gate);
+    delete run;
+}
+
+// The GUI thread's side.
+struct ThumbWorkerState {
+    ThumbRun* run;  // the run on record, or null
+    HANDLE thread;  // its thread
+    int gave_up;    // the last run forgotten gave thumbnails up
 };
 
 ThumbWorkerState worker{};
@@ -65,7 +87,7 @@ BudgetUse count_thumbnails(PtrNode* items) {
 // Deletes the thumbnails of the items farther from the visible position than
 // the new one, farthest first, until the new one fits with an eighth of the
 // budget to spare. 1 when it fits then.
-int make_room(ThumbWorkerState& w, BudgetUse& use, std::size_t more, int position, int visible) {
+int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, int visible) {
     const int distance = std::abs(position - visible);
     std::vector<std::pair<int, int>> farther;  // distance, position
     int index = 0;
@@ -97,7 +119,7 @@ int make_room(ThumbWorkerState& w, BudgetUse& use, std::size_t more, int positio
 
 // Puts a result into the item at position of the view's list (which does
 // not change while a run goes on) and repaints its cell.
-void thumbs_store(ThumbWorkerState& w, FolderItem* item, int position, const ThumbnailResult& result) {
+void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result) {
     {
         PaintLock lock;
         if (item->thumbnail) DeleteObject(item->thumbnail);
@@ -111,7 +133,7 @@ void thumbs_store(ThumbWorkerState& w, FolderItem* item, int position, const Thu
     if (w.dimensions_known) w.dimensions_known(w.view_window, item);
 }
 
-bool passed_over(const FolderItem* item, const ThumbWorkerState& w) {
+bool passed_over(const FolderItem* item, const ThumbRun& w) {
     if (!item || !item->path) return true;  // nothing on disk to read
     if (item->attributes & SFGAO_LINK) return true;  // shortcuts get no thumbnail
     if (item->size_high == 0 && item->size_low == 0) return true;  // folders and empty files
@@ -119,14 +141,15 @@ bool passed_over(const FolderItem* item, const ThumbWorkerState& w) {
     return item->thumbnail_box_width == w.box_width && item->thumbnail_box_height == w.box_height;
 }
 
-DWORD WINAPI thumbs_thread(void* parameter) {
-    ThumbWorkerState& w = *static_cast<ThumbWorkerState*>(parameter);
-    if (!w.items) return 0;
+// Once stop is set, a walk left behind in a plug-in touches nothing but its
+// own run: the stop is checked before every item.
+void thumbs_walk(ThumbRun& w) {
+    if (!w.items) return;
 
     PtrNode* work = thumbs_build_worklist(w.items, w.start_position, w.stop);
     if (!work || w.stop) {
         ptrlist_free(work);
-        return 0;
+        return;
     }
     plugins_load_all(w.plugins);
 
@@ -145,8 +168,11 @@ DWORD WINAPI thumbs_thread(void* parameter) {
         const int here = position;
         position = position == count ? 0 : position + 1;
         if (passed_over(item, w)) continue;
+        // The walk's own copy: a plug-in that does not return may outlive the item.
+        const std::wstring path = item->path;
         ThumbnailResult result{};
-        if (!make_thumbnail(item->path, w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright)) continue;
+        if (!make_thumbnail(path.c_str(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
+            continue;
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);
             break;
@@ -183,15 +209,30 @@ DWORD WINAPI thumbs_thread(void* parameter) {
     ptrlist_free(work);
     plugins_unload_all(w.plugins);
     w.finished = 1;
+}
+
+DWORD WINAPI thumbs_thread(void* parameter) {
+    auto* run = static_cast<ThumbRun*>(parameter);
+    outside_gate_use(&run->gate);
+    thumbs_walk(*run);
+    outside_gate_use(nullptr);
+    run_release(run);
     return 0;
+}
+
+void forget_run() {
+    worker.gave_up = worker.run->gave_up;
+    CloseHandle(worker.thread);
+    worker.thread = nullptr;
+    run_release(worker.run);
+    worker.run = nullptr;
 }
 
 // A worker whose walk has ended is forgotten here, on the GUI thread.
 void reap_finished() {
-    if (worker.thread && worker.finished) {
+    if (worker.thread && worker.run->finished) {
         WaitForSingleObject(worker.thread, INFINITE);
-        CloseHandle(worker.thread);
-        worker.thread = nullptr;
+        forget_run();
     }
 }
 
@@ -219,28 +260,37 @@ PtrNode* thumbs_build_worklist(PtrNode* items, int start_position, const std::at
 
 void thumbs_stop() {
     if (!worker.thread) return;
-    worker.stop = 1;
-    WaitForSingleObject(worker.thread, INFINITE);
-    CloseHandle(worker.thread);
-    worker.thread = nullptr;
+    worker.run->stop = 1;
+    // A run inside a plug-in is not waited for (the call may never return):
+    // it is left behind, and its result will be dropped.
+    outside_gate_wait(&worker.run->gate, worker.thread);
+    forget_run();
 }
 
 int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     reap_finished();
     if (worker.thread) return 0;
-    worker.stop = 0;
-    worker.finished = 0;
-    worker.view_window = view;
-    worker.start_position = start_position;
-    worker.items = source.items;
-    worker.box_width = source.box_width;
-    worker.box_height = source.box_height;
-    worker.plugins = source.plugins;
-    worker.repaint_item = source.repaint_item;
-    worker.dimensions_known = source.dimensions_known;
-    worker.upright = source.upright;
-    HANDLE thread = CreateThread(nullptr, 0, thumbs_thread, &worker, CREATE_SUSPENDED, nullptr);
-    if (!thread) return 0;
+    auto* run = new (std::nothrow) ThumbRun{};
+    if (!run) return 0;
+    run->references = 2;  // this thread's and the run's own
+    outside_gate_open(&run->gate);
+    run->view_window = view;
+    run->start_position = start_position;
+    run->items = source.items;
+    run->box_width = source.box_width;
+    run->box_height = source.box_height;
+    run->plugins = source.plugins;
+    plugins_retain(run->plugins);
+    run->repaint_item = source.repaint_item;
+    run->dimensions_known = source.dimensions_known;
+    run->upright = source.upright;
+    HANDLE thread = CreateThread(nullptr, 0, thumbs_thread, run, CREATE_SUSPENDED, nullptr);
+    if (!thread) {
+        run->references = 1;
+        run_release(run);
+        return 0;
+    }
+    worker.run = run;
     worker.thread = thread;
     SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
     ResumeThread(thread);
@@ -257,11 +307,9 @@ int thumbs_restart_at(HWND view, int start_position, const ThumbRunSource& sourc
 }
 
 void thumbs_set_idle(int idle) {
-    HANDLE thread = worker.thread;
-    if (thread && !worker.finished)
-        SetThreadPriority(thread, idle ? THREAD_PRIORITY_IDLE : THREAD_PRIORITY_BELOW_NORMAL);
+    if (thumbs_running()) SetThreadPriority(worker.thread, idle ? THREAD_PRIORITY_IDLE : THREAD_PRIORITY_BELOW_NORMAL);
 }
 
-int thumbs_running() { return worker.thread && !worker.finished; }
+int thumbs_running() { return worker.thread && !worker.run->finished; }
 
 void thumbs_set_budget(const ThumbBudget& limit) { budget = limit; }

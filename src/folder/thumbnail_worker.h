@@ -1,7 +1,7 @@
-// The thumbnail worker: one thread at a time makes the thumbnails of the
-// shown items, from a given position on and wrapping to the start, stores
-// each in its item and has its cell repainted. The GUI thread stops it
-// before anything that changes or frees the items.
+// The thumbnail worker: one run at a time makes the thumbnails of the shown
+// items, from a given position on and wrapping to the start, stores each in
+// its item and has its cell repainted. The GUI thread stops it before
+// anything that changes or frees the items.
 #pragma once
 
 #include <windows.h>
@@ -30,7 +30,10 @@ struct ThumbRunSource {
 };
 
 // Sets the stop flag and waits for a running worker (also one that ended
-// early), then forgets it.
+// early), then forgets it. A worker inside a call into a plug-in is not
+// waited for (the call may never return): it is left behind there, its
+// result dropped, and it keeps what it uses (its plug-in list) until it
+// ends; it touches neither the items nor the view again.
 void thumbs_stop();
 // Starts a worker at list position start_position (-1: the whole list from
 // the start) unless one runs; 0 when one did.

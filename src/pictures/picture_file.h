@@ -11,5 +11,7 @@ using PathChar = wchar_t;
 using PathChar = char;
 #endif
 
-// The file opened for binary reading, or null.
+// The file opened for binary reading, or null. Only regular files are
+// opened: a FIFO, a pipe or a device could block the reader for ever (or
+// never end), and a directory holds no picture.
 std::FILE* open_picture_file(const PathChar* path);

@@ -4,15 +4,23 @@
 #include <cstdint>
 #include <cstring>
 
-// The list's lock is held by every function that touches its entries, for
-// the whole of a read: a plug-in is never unloaded, nor loaded twice, while
-// another thread is inside it. The lock is recursive, so a function holding
-// it may call another one that takes it.
+#include "pictures/outside_call.h"
+
+// The list's lock is held by every function that touches its entries, but
+// never across a call into a plug-in, which may take any time: a call holds
+// a reference of its own on the plug-in's module instead, so that no unload
+// frees the code under it. The lock is recursive, so a function holding it
+// may call another one that takes it.
 struct PluginList {
     CRITICAL_SECTION lock;
     PluginEntry** entries;  // GlobalAlloc block of capacity pointers
     int count;
     int capacity;
+    // Runs that keep every entry loaded (plugins_load_all not yet undone):
+    // a run left behind in a plug-in may overlap the next one.
+    int holds;
+    // The owner's and each run's; the last one frees the list.
+    LONG references;
 };
 
 PluginList* plugin_list = nullptr;
@@ -187,50 +195,15 @@ void add_plugins(PluginList* list, const char* value, const char* full, const ch
     FindClose(search);
 }
 
-// The index of the first entry from start on that accepts the file, or -1.
-// *loaded_here: this call loaded it, and the caller unloads it after use.
-// Called with the list's lock held.
-int plugin_find(PluginList* list, int start, const wchar_t* path, const char* name, int* loaded_here) {
-    *loaded_here = 0;
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return -1;
-    // Zeros after a shorter file.
-    BYTE first_bytes[first_bytes_size] = {};
-    DWORD total = 0, got = 0;
-    BOOL read = TRUE;
-    while (total < first_bytes_size &&
-           (read = ReadFile(file, first_bytes + total, first_bytes_size - total, &got, nullptr)) && got) {
-        total += got;
-    }
-    CloseHandle(file);
-    if (!read) return -1;
-
-    for (int i = std::max(start, 0); i < list->count; ++i) {
-        PluginEntry* entry = list->entries[i];
-        int loaded = 0;
-        if (!entry->module) {
-            if (!plugin_load(entry)) continue;
-            loaded = 1;
-        }
-        // Plug-ins without GetPicture (archive plug-ins) are never asked.
-        if (entry->IsSupported && entry->GetPicture &&
-            entry_point<SusieIsSupported>(entry->IsSupported)(name, first_bytes)) {
-            *loaded_here = loaded;
-            return i;
-        }
-        if (loaded) plugin_unload(entry);
-    }
-    return -1;
-}
-
 std::uint64_t magnitude(LONG value) {
     return value < 0 ? std::uint64_t(-std::int64_t(value)) : std::uint64_t(value);
 }
 
 // The plug-in's picture as a PackedDib. Both blocks come from outside code:
-// every size in the header is checked against the blocks, what they do not
-// hold stays zero, and a picture larger than Korvane makes is refused.
+// every size in the header is checked against the blocks, and an answer
+// whose blocks do not hold the colours and pixels it claims is refused (drawn,
+// it would be a black picture of the claimed size), as is a picture larger
+// than Korvane makes.
 PackedDib repack(const BYTE* info, std::size_t info_bytes, const BYTE* pixels, std::size_t pixel_bytes) {
     if (info_bytes < sizeof(BITMAPINFOHEADER)) return nullptr;
     BITMAPINFOHEADER header;
@@ -259,9 +232,10 @@ PackedDib repack(const BYTE* info, std::size_t info_bytes, const BYTE* pixels, s
         if (row && rows > packed_dib_max_bytes / row) return nullptr;
         image = row * rows;
     } else {
-        image = std::min<std::uint64_t>(header.biSizeImage, pixel_bytes);
+        image = header.biSizeImage;
     }
-    if (image > packed_dib_max_bytes) return nullptr;
+    if (image > packed_dib_max_bytes || image > pixel_bytes) return nullptr;
+    if (table_offset + 4 * entries > info_bytes) return nullptr;
 
     const std::size_t table_bytes = std::size_t(4 * entries);
     PackedDib packed = GlobalAlloc(GPTR, sizeof header + table_bytes + std::size_t(image));
@@ -271,19 +245,108 @@ PackedDib repack(const BYTE* info, std::size_t info_bytes, const BYTE* pixels, s
     header.biSizeImage = DWORD(image);
     BYTE* out = static_cast<BYTE*>(packed);
     std::memcpy(out, &header, sizeof header);
-    if (table_offset < info_bytes) {
-        std::memcpy(out + sizeof header, info + table_offset,
-                    std::size_t(std::min<std::uint64_t>(table_bytes, info_bytes - table_offset)));
-    }
-    std::memcpy(out + sizeof header + table_bytes, pixels, std::size_t(std::min<std::uint64_t>(image, pixel_bytes)));
+    std::memcpy(out + sizeof header, info + table_offset, table_bytes);
+    std::memcpy(out + sizeof header + table_bytes, pixels, std::size_t(image));
     return packed;
 }
 
 int valid_block(HLOCAL block) { return block && LocalFlags(block) != LMEM_INVALID_HANDLE; }
 
+// What IsSupported is given: the file's first bytes, zeros after a shorter
+// file. 0 when the file cannot be read (or is no regular file).
+int read_first_bytes(const PathChar* path, BYTE* first_bytes) {
+    std::FILE* file = open_picture_file(path);
+    if (!file) return 0;
+    std::memset(first_bytes, 0, first_bytes_size);
+    std::fread(first_bytes, 1, first_bytes_size, file);
+    const int read = !std::ferror(file);
+    std::fclose(file);
+    return read;
+}
+
+// One plug-in taken out of the list for calls made without its lock: the
+// two entry points, and a reference of the call's own on the module.
+struct PluginCall {
+    HMODULE pin;
+    SusieIsSupported is_supported;
+    SusieGetPicture get_picture;
+    int loaded_here;  // loaded for this call, and unloaded after it
+};
+
+// The entry at index ready for a call: loaded (here, when it was not) and
+// pinned. 0 when it does not load, cannot be pinned, or lacks IsSupported
+// or GetPicture (archive plug-ins are never asked).
+int plugin_call_begin(PluginList* list, int index, PluginCall* call) {
+    ListLock lock(list);
+    if (index >= list->count) return 0;
+    PluginEntry* entry = list->entries[index];
+    call->loaded_here = 0;
+    if (!entry->module) {
+        if (!plugin_load(entry)) return 0;
+        call->loaded_here = 1;
+    }
+    if (entry->IsSupported && entry->GetPicture &&
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(entry->module),
+                           &call->pin)) {
+        call->is_supported = entry_point<SusieIsSupported>(entry->IsSupported);
+        call->get_picture = entry_point<SusieGetPicture>(entry->GetPicture);
+        return 1;
+    }
+    if (call->loaded_here) plugin_unload(entry);
+    return 0;
+}
+
+void plugin_call_end(PluginList* list, int index, const PluginCall& call) {
+    ListLock lock(list);
+    FreeLibrary(call.pin);
+    // A run that began meanwhile keeps it loaded until its end.
+    if (call.loaded_here && list->holds == 0) plugin_unload(list->entries[index]);
+}
+
+// IsSupported, then GetPicture when the plug-in takes the file: the picture,
+// or null. Each call goes through the thread's gate; *left_behind tells
+// that the thread was left behind meanwhile, and the picture is dropped.
+PackedDib ask_plugin(const PluginCall& call, const char* name, BYTE* first_bytes, int* left_behind) {
+    outside_call_begin();
+    const int supported = call.is_supported(name, first_bytes);
+    *left_behind = !outside_call_end();
+    if (!supported || *left_behind) return nullptr;
+
+    HLOCAL info = nullptr, pixels = nullptr;
+    outside_call_begin();
+    const int result = call.get_picture(name, 0, 0, &info, &pixels, susie_progress, 0);
+    *left_behind = !outside_call_end();
+    PackedDib packed = nullptr;
+    if (result == 0 && valid_block(info) && valid_block(pixels) && !*left_behind) {
+        const auto* info_bytes = static_cast<const BYTE*>(LocalLock(info));
+        const auto* pixel_bytes = static_cast<const BYTE*>(LocalLock(pixels));
+        if (info_bytes && pixel_bytes) packed = repack(info_bytes, LocalSize(info), pixel_bytes, LocalSize(pixels));
+        if (info_bytes) LocalUnlock(info);
+        if (pixel_bytes) LocalUnlock(pixels);
+    }
+    // After a successful call the blocks are Korvane's, even when one of
+    // them is missing.
+    if (result == 0) {
+        if (valid_block(info)) LocalFree(info);
+        if (valid_block(pixels)) LocalFree(pixels);
+    }
+    return packed;
+}
+
+void destroy_list(PluginList* list) {
+    for (int i = 0; i < list->count; ++i) {
+        plugin_unload(list->entries[i]);
+        GlobalFree(list->entries[i]);
+    }
+    if (list->entries) GlobalFree(list->entries);
+    DeleteCriticalSection(&list->lock);
+    GlobalFree(list);
+}
+
 }  // namespace
 
-int WINAPI susie_progress(int, int, LONG_PTR) { return 0; }
+// Asks a plug-in that listens to give up once nobody waits for its answer.
+int WINAPI susie_progress(int, int, LONG_PTR) { return outside_call_left_behind(); }
 
 int plugin_load(PluginEntry* entry) {
     // A second LoadLibrary would need a second FreeLibrary to unload it.
@@ -314,24 +377,28 @@ void plugin_unload(PluginEntry* entry) {
 
 PluginList* plugins_new() {
     auto* list = static_cast<PluginList*>(GlobalAlloc(GPTR, sizeof(PluginList)));
-    if (list) InitializeCriticalSection(&list->lock);
+    if (!list) return nullptr;
+    InitializeCriticalSection(&list->lock);
+    list->references = 1;
     return list;
 }
 
 void plugins_free(PluginList* list) {
     if (!list) return;
     {
+        // A call still inside a plug-in keeps its module by its own reference.
         ListLock lock(list);
-        for (int i = 0; i < list->count; ++i) {
-            plugin_unload(list->entries[i]);
-            GlobalFree(list->entries[i]);
-        }
-        if (list->entries) GlobalFree(list->entries);
-        list->entries = nullptr;
-        list->count = list->capacity = 0;
+        for (int i = 0; i < list->count; ++i) plugin_unload(list->entries[i]);
     }
-    DeleteCriticalSection(&list->lock);
-    GlobalFree(list);
+    plugins_release(list);
+}
+
+void plugins_retain(PluginList* list) {
+    if (list) InterlockedIncrement(&list->references);
+}
+
+void plugins_release(PluginList* list) {
+    if (list && InterlockedDecrement(&list->references) == 0) destroy_list(list);
 }
 
 int load_plugin_list(const char* folder, PluginList* list) {
@@ -360,12 +427,15 @@ PluginList* plugins_for_settings(int use, const char* folder) {
 void plugins_load_all(PluginList* list) {
     if (!list) return;
     ListLock lock(list);
+    ++list->holds;
     for (int i = 0; i < list->count; ++i) plugin_load(list->entries[i]);
 }
 
 void plugins_unload_all(PluginList* list) {
     if (!list) return;
     ListLock lock(list);
+    if (list->holds > 0) --list->holds;
+    if (list->holds > 0) return;
     for (int i = 0; i < list->count; ++i) plugin_unload(list->entries[i]);
 }
 
@@ -397,33 +467,16 @@ int susie_file_name(const wchar_t* path, char name[MAX_PATH]) {
 
 PackedDib susie_read_picture(PluginList* list, const PathChar* path) {
     char name[MAX_PATH];
-    if (!list || !path || !susie_file_name(path, name)) return nullptr;
-    ListLock lock(list);
-    for (int start = 0; start < list->count;) {
-        int loaded_here = 0;
-        const int index = plugin_find(list, start, path, name, &loaded_here);
-        if (index < 0) return nullptr;
-        PluginEntry* entry = list->entries[index];
-        HLOCAL info = nullptr, pixels = nullptr;
-        const int result = entry_point<SusieGetPicture>(entry->GetPicture)(name, 0, 0, &info, &pixels, susie_progress, 0);
-        const int succeeded = result == 0 && valid_block(info) && valid_block(pixels);
-        PackedDib packed = nullptr;
-        if (succeeded) {
-            const auto* info_bytes = static_cast<const BYTE*>(LocalLock(info));
-            const auto* pixel_bytes = static_cast<const BYTE*>(LocalLock(pixels));
-            if (info_bytes && pixel_bytes) packed = repack(info_bytes, LocalSize(info), pixel_bytes, LocalSize(pixels));
-            if (info_bytes) LocalUnlock(info);
-            if (pixel_bytes) LocalUnlock(pixels);
-        }
-        // After a successful call the blocks are Korvane's, even when one of
-        // them is missing.
-        if (result == 0) {
-            if (valid_block(info)) LocalFree(info);
-            if (valid_block(pixels)) LocalFree(pixels);
-        }
-        if (loaded_here) plugin_unload(entry);
-        if (succeeded) return packed;
-        start = index + 1;
+    BYTE first_bytes[first_bytes_size];
+    if (!list || !path || !susie_file_name(path, name) || !read_first_bytes(path, first_bytes)) return nullptr;
+    // A failed or unusable answer does not end the search.
+    for (int index = 0; index < plugin_count(list); ++index) {
+        PluginCall call{};
+        if (!plugin_call_begin(list, index, &call)) continue;
+        int left_behind = 0;
+        PackedDib packed = ask_plugin(call, name, first_bytes, &left_behind);
+        plugin_call_end(list, index, call);
+        if (packed || left_behind) return packed;
     }
     return nullptr;
 }

@@ -33,7 +33,8 @@ using SusieIsSupported = int(WINAPI*)(LPCSTR path, void* first_bytes);
 using SusieGetPicture = int(WINAPI*)(LPCSTR path, LONG_PTR offset, unsigned flag, HLOCAL* info,
                                      HLOCAL* pixels, SusieProgress progress, LONG_PTR data);
 
-// The progress callback handed to GetPicture: always 0, go on.
+// The progress callback handed to GetPicture: 0, go on; 1, give up, once
+// the calling thread has been left behind (pictures/outside_call.h).
 int WINAPI susie_progress(int step, int steps, LONG_PTR data);
 
 // Loads the entry's DLL from load_path and resolves the nine exports; 0 (the
@@ -45,16 +46,23 @@ int plugin_load(PluginEntry* entry);
 void plugin_unload(PluginEntry* entry);
 
 // The plug-ins found in the configured folder, in search order. The list
-// owns its entries. Loading, calling and unloading are serialised by the
-// list's own lock, so the GUI thread and a thumbnail worker may both read
-// through it.
+// owns its entries. Loading and unloading are serialised by the list's own
+// lock, and a call into a plug-in keeps its module loaded by a reference of
+// its own, so the GUI thread and thumbnail workers may all read through it,
+// and none waits for another's call.
 struct PluginList;
 
-// A new empty list; null when it cannot be had.
+// A new empty list, held by its owner; null when it cannot be had.
 PluginList* plugins_new();
-// Unloads and frees every entry and the list; null does nothing. No other
-// thread may be using the list (a worker run must have ended).
+// The owner's end of the list: unloads every entry and lets go. Null does
+// nothing. A worker run that still holds the list (one left behind in a
+// plug-in) keeps it until it lets go too; its call keeps its module.
 void plugins_free(PluginList* list);
+// A worker run's hold on the list, taken by the thread that starts the run
+// while the owner holds it, let go when the run ends; the last one frees
+// the list. Null does nothing.
+void plugins_retain(PluginList* list);
+void plugins_release(PluginList* list);
 // Appends the plug-ins (*.spi; the 64-bit build also *.sph after them) of
 // folder that load, left loaded (folder as configured: relative to Korvane's
 // own folder unless absolute; empty: the current directory). 1 when the
@@ -65,7 +73,10 @@ int load_plugin_list(const char* folder, PluginList* list);
 // none. A DLL runs its code as soon as it loads, so a plug-in the user has
 // not enabled is never loaded, not even to be listed.
 PluginList* plugins_for_settings(int use, const char* folder);
-// Load or unload every entry; a null list does nothing.
+// Load every entry and keep them loaded until the matching unload; these
+// nest, so overlapping runs (one left behind in a plug-in and the next)
+// each keep them. Unloading without a load left to undo unloads every
+// entry. A null list does nothing.
 void plugins_load_all(PluginList* list);
 void plugins_unload_all(PluginList* list);
 // Number of entries; 0 for null.

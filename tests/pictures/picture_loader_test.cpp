@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
 #include "support/test_support.h"
 #include "jpeg_encoder.h"
@@ -172,6 +178,34 @@ TEST(MakeThumbnail, NothingReadableLeavesTheResultAlone) {
         EXPECT_EQ(result.height, 8);
         EXPECT_EQ(result.bitmap, nullptr);
     }
+}
+
+// A FIFO or a device would block the reader or never end: only regular
+// files are opened, at once and without waiting for a writer.
+TEST(OpenPictureFile, OnlyRegularFiles) {
+    TempDir dir;
+    const std::string picture = dir.file("a.bmp");
+    ASSERT_TRUE(write_file_bytes(picture, bmp_24(4, 4, 1, 2, 3)));
+    const std::string folder = dir.file("folder.bmp");
+#ifdef _WIN32
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string refused[] = {folder, "NUL", "CONIN$"};
+#else
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const std::string fifo = dir.file("fifo.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+    const std::string refused[] = {folder, fifo, "/dev/zero", "/dev/null"};
+#endif
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(open_picture_file(picture_path(path).c_str()), nullptr);
+        ThumbnailResult result{};
+        EXPECT_EQ(make_thumbnail(picture_path(path).c_str(), 32, 32, &result), 0);
+    }
+    std::FILE* file = open_picture_file(picture_path(picture).c_str());
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fgetc(file), 'B');
+    std::fclose(file);
 }
 
 TEST(ReadPictureFile, ReductionFactorComesFromTheJpegReaderOnly) {

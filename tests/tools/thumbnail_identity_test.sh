@@ -30,11 +30,13 @@ for box in 0x0 1x1 32x32 100x60 128x128 256x256; do
     for build in reference tool; do
         mkdir -p "$work/$build/$box"
         if [ $build = reference ]; then
-            (cd "$work/in" && "$reference" --box "$box" -o "$work/$build/$box" *) >"$work/$build/$box.lines" 2>/dev/null
+            (cd "$work/in" && "$reference" --box "$box" -o "$work/$build/$box" *) >"$work/$build/$box.out" 2>/dev/null
         else
-            (cd "$work/in" && $runner "$tool" --box "$box" -o "$work/$build/$box" *) >"$work/$build/$box.lines" 2>/dev/null
+            (cd "$work/in" && $runner "$tool" --box "$box" -o "$work/$build/$box" *) >"$work/$build/$box.out" 2>/dev/null
         fi
-        echo $? >>"$work/$build/$box.lines"
+        echo $? >"$work/$build/$box.status"
+        # Without the file written, whose folder differs; diff -r compares those.
+        { cut -f 1-5 "$work/$build/$box.out"; cat "$work/$build/$box.status"; } >"$work/$build/$box.lines"
     done
     if diff "$work/reference/$box.lines" "$work/tool/$box.lines" >"$work/diff" &&
         diff -r "$work/reference/$box" "$work/tool/$box" >>"$work/diff" &&

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # thumbnail_tool_test.sh FIXTURES TOOL [RUNNER]
 set -uo pipefail
-fixtures=$1 tool=$2 runner=${3:-}
+fixtures=$1 tool=$(realpath "$2") runner=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
 # Paths as the tool sees them: Wine's Z: drive for the Windows build.
 native() { if [[ $tool == *.exe ]]; then echo "Z:$(echo "$1" | tr / '\\')"; else echo "$1"; fi; }
-run() { $runner "$tool" "$@" 2>"$work/stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+# A run that hangs ends after run_limit seconds (status 124).
+run() { timeout "${run_limit:-100}" $runner "$tool" "$@" 2>"$work/stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 # A condition of several commands is a function of its own.
 check() { # description condition...
     local description=$1
@@ -25,6 +26,10 @@ check "a usage error says how to call it" grep -q '^usage:' "$work/stderr"
 run --box 12x "$(native "$picture")" >/dev/null; status=$?
 check "a box without its height is a usage error" [ $status -eq 2 ]
 check "the usage text says that a box that is not square stretches" grep -q 'stretched' "$work/stderr"
+
+run --box 99999x99999 "$(native "$picture")" >/dev/null; status=$?
+check "a box side past 65535 is a usage error" [ $status -eq 2 ]
+check "which says the range, not the form" grep -q '0 to 65535' "$work/stderr"
 
 out=$(run --box 2 "$(native "$picture")"); status=$?
 fits_two() { [ $status -eq 0 ] && awk -F'\t' '$4 <= 2 && $5 <= 2 && ($4 == 2 || $5 == 2) {found=1} END {exit !found}' <<<"$out"; }
@@ -53,8 +58,9 @@ check "the other file is still made" grep -q "rgb24.bmp	.*	.*	.*	" <<<"$out"
 
 out=$(run --box 0x0 -o "$(native "$work/out")" "$(native "$picture")"); status=$?
 check "a BMP reads at its own size with box 0x0" [ $status -eq 0 ]
-IFS=$'\t' read -r path width height bitmap_width bitmap_height <<<"$out"
+IFS=$'\t' read -r path width height bitmap_width bitmap_height output <<<"$out"
 check "the line names the input" [ "$path" = "$(native "$picture")" ]
+check "and the file written" [ "$output" = "$(native "$work/out/rgb24.bmp.bmp")" ]
 same_size() { [ -n "$width" ] && [ "$width" = "$bitmap_width" ] && [ "$height" = "$bitmap_height" ]; }
 check "box 0x0 keeps the size" same_size
 written=$work/out/rgb24.bmp.bmp
@@ -92,6 +98,55 @@ out=$(run "$(native "$fixtures/fuzz_gif/interlaced.gif")" "$(native "$fixtures/f
 check "GIF, WebP and an animated WebP are read" [ $status -eq 0 ]
 check "the GIF's size" grep -q "interlaced.gif	24	16	24	16\$" <<<"$out"
 check "a turned JPEG is reported and made upright" grep -q "rotated6.jpg	16	24	16	24\$" <<<"$out"
+
+# Thumbnails never replace a file: not an input named like another input's
+# thumbnail, not what an earlier run left. Two inputs of one name get two.
+mkdir -p "$work/names/d1" "$work/names/d2" "$work/names/out"
+cp "$picture" "$work/names/x"
+cp "$fixtures/fuzz_png/gray4.png" "$work/names/x.bmp"
+cp "$work/names/x.bmp" "$work/names/x.bmp.original"
+out=$(cd "$work/names" && run --box 32 -o . x x.bmp); status=$?
+check "an input in the thumbnail's place is kept" cmp -s "$work/names/x.bmp" "$work/names/x.bmp.original"
+check "and the run says so" grep -q 'x.bmp exists; not replaced' "$work/stderr"
+check "with status 1" [ $status -eq 1 ]
+check "the other thumbnail is made of the input itself" grep -q "^x.bmp	11	5	11	5	.*x.bmp.bmp\$" <<<"$out"
+cp "$picture" "$work/names/d1/p.bmp"
+cp "$fixtures/fuzz_png/gray4.png" "$work/names/d2/p.bmp"
+printf 'an earlier run\n' > "$work/names/out/p.bmp.3.bmp"
+out=$(run -o "$(native "$work/names/out")" "$(native "$work/names/d1/p.bmp")" "$(native "$work/names/d2/p.bmp")" \
+    "$(native "$work/names/d1/p.bmp")"); status=$?
+check "the first of a name gets NAME.bmp" grep -q "d1.p\.bmp	3	3	3	3	.*out.p\.bmp\.bmp\$" <<<"$out"
+check "the second NAME.2.bmp" grep -q "d2.p\.bmp	11	5	11	5	.*out.p\.bmp\.2\.bmp\$" <<<"$out"
+bmp_sized() { [ "$(stat -c %s "$1")" -eq $((54 + $2 * 4)) ]; }
+check "each of its own picture" eval 'bmp_sized "$work/names/out/p.bmp.bmp" 9 && bmp_sized "$work/names/out/p.bmp.2.bmp" 55'
+check "a file in the third one's place is kept" [ "$(cat "$work/names/out/p.bmp.3.bmp")" = "an earlier run" ]
+check "with status 1" [ $status -eq 1 ]
+mkdir -p "$work/again"
+printf 'an earlier run\n' > "$work/again/rgb24.bmp.bmp"
+run -o "$(native "$work/again")" "$(native "$picture")" >/dev/null; status=$?
+check "a thumbnail an earlier run left is kept" [ "$(cat "$work/again/rgb24.bmp.bmp")" = "an earlier run" ]
+check "with status 1" [ $status -eq 1 ]
+
+# Reading a FIFO would wait for a writer for ever.
+if mkfifo "$work/fifo.bmp"; then
+    out=$(run_limit=30 run "$(native "$work/fifo.bmp")" "$(native "$picture")"); status=$?
+    check "a FIFO is unsupported at once" [ $status -eq 1 ]
+    check "and said to be" grep -q "fifo.bmp	unsupported\$" <<<"$out"
+    check "the file after it is still made" grep -q "rgb24.bmp	3	3	3	3\$" <<<"$out"
+fi
+
+# Names that code page 932 cannot hold are read, written and printed as
+# themselves (UTF-8), never as a neighbour such as a.bmp.
+mkdir -p "$work/wide"
+cp "$picture" "$work/wide/a.bmp"
+cp "$fixtures/fuzz_png/gray4.png" "$work/wide/ä.bmp"
+cp "$fixtures/fuzz_png/gray4.png" "$work/wide/한.bmp"
+out=$(run -o "$(native "$work/wide/출력")" "$(native "$work/wide/ä.bmp")" "$(native "$work/wide/한.bmp")"); status=$?
+check "files named outside the code page are read" [ $status -eq 0 ]
+check "ä.bmp is itself, not a.bmp" grep -q "ä\.bmp	11	5	11	5	.*출력.ä\.bmp\.bmp\$" <<<"$out"
+check "한.bmp is itself" grep -q "한\.bmp	11	5	11	5	.*출력.한\.bmp\.bmp\$" <<<"$out"
+check "their thumbnails are written under their names" \
+    eval 'bmp_sized "$work/wide/출력/ä.bmp.bmp" 55 && bmp_sized "$work/wide/출력/한.bmp.bmp" 55'
 
 echo "$failures failed"
 [ $failures -eq 0 ]

@@ -1,30 +1,27 @@
-// korvane-thumbnail: the thumbnails Korvane shows, made in a batch.
+// korvane-thumbnail: the thumbnails Korvane shows, made in a batch; the
+// usage text below says how it is called and what it writes. A line of
+// "no bitmap" is a picture that was read but whose bitmap could not be made.
+// Exit status 1 when any file failed, 2 on a usage error.
 //
-//   korvane-thumbnail [--box N | --box WxH] [-o DIR] FILE...
-//
-// Runs the picture loader on each file with the box (128 unless given; 0
-// keeps the picture's own size), writes each bitmap as a 32-bit BMP into DIR
-// when given, named after the input with ".bmp" appended, and prints one
-// tab-separated line per file: the path, the picture's width and height and
-// the bitmap's width and height; or the path and "unsupported"; or the path,
-// the picture's size and "no bitmap" when the picture was read but no bitmap
-// could be made. Exit status 1 when any file failed, 2 on a usage error.
-#include <cerrno>
+// On Windows the arguments are taken as UTF-16, so every name the file
+// system holds is read as itself, and paths are printed as UTF-8 (to a
+// console as its own text): never as a code page's look-alike.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pictures/picture_loader.h"
 #include "pictures/picture_scratch.h"
-#include "shell/path_text.h"
 
-#ifdef _WIN32
-#include <shlwapi.h>
-#else
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace {
@@ -36,52 +33,115 @@ constexpr char usage_text[] =
     "  --box WxH  the browser's rule for a box that is not square: the longer\n"
     "             side of the picture becomes the box side in its direction and\n"
     "             the other side is scaled by the other box side, so the\n"
-    "             picture is stretched\n"
-    "  -o DIR     write each thumbnail to DIR as a 32-bit BMP named FILE.bmp\n";
+    "             picture is stretched (sides from 0 to 65535)\n"
+    "  -o DIR     write each thumbnail into DIR as a 32-bit BMP named after\n"
+    "             the file: NAME.bmp for the file NAME; when an earlier file\n"
+    "             of the same run was given that name, NAME.2.bmp, then\n"
+    "             NAME.3.bmp, and so on. An existing file is never replaced:\n"
+    "             a thumbnail whose name is taken is not written (status 1).\n"
+    "Prints a line per file: its path, the picture's width and height, the\n"
+    "thumbnail's width and height and the BMP written, separated by tabs; or\n"
+    "the path and \"unsupported\". Paths are printed in UTF-8.\n";
 
-int usage_error(const char* message) {
-    std::fprintf(stderr, "korvane-thumbnail: %s\n%s", message, usage_text);
-    return 2;
-}
-
-// A box side: a whole number from 0 to 65535.
-bool parse_side(const char* text, const char* end, int* side) {
-    if (text == end || end - text > 5) return false;
-    int value = 0;
-    for (const char* p = text; p != end; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        value = value * 10 + (*p - '0');
-    }
-    if (value > 65535) return false;
-    *side = value;
-    return true;
-}
-
-bool parse_box(const char* text, int* box_width, int* box_height) {
-    const char* cross = std::strchr(text, 'x');
-    if (!cross) {
-        if (!parse_side(text, text + std::strlen(text), box_width)) return false;
-        *box_height = *box_width;
-        return true;
-    }
-    return parse_side(text, cross, box_width) && parse_side(cross + 1, cross + std::strlen(cross), box_height);
-}
-
-// The file name part of a path. On Windows the path is in the ANSI code page,
-// where a backslash byte may be the second half of a double-byte character.
-const char* file_name_of(const char* path) {
 #ifdef _WIN32
-    return PathFindFileNameA(path);
+using PathString = std::wstring;
+#define PATH_TEXT(text) L##text
 #else
-    const char* slash = std::strrchr(path, '/');
-    return slash ? slash + 1 : path;
+using PathString = std::string;
+#define PATH_TEXT(text) text
+#endif
+
+std::string utf8_of(const PathString& path) {
+#ifdef _WIN32
+    if (path.empty()) return {};
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return {};
+    std::string text(std::size_t(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), int(path.size()), text.data(), bytes, nullptr, nullptr);
+    return text;
+#else
+    return path;
 #endif
 }
 
-bool make_folder(const std::string& folder) {
+// UTF-8 text to a stream; a Windows console is given the text itself, since
+// it would show UTF-8 bytes in its own code page.
+void put_text(std::FILE* stream, const std::string& text) {
 #ifdef _WIN32
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return true;
-    DWORD attributes = GetFileAttributesA(folder.c_str());
+    HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (console && console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+        const int units = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+        std::wstring wide(std::size_t(units > 0 ? units : 0), L'\0');
+        if (units > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), units);
+        std::fflush(stream);
+        DWORD written = 0;
+        WriteConsoleW(console, wide.data(), DWORD(wide.size()), &written, nullptr);
+        return;
+    }
+#endif
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void complain(const std::string& message) { put_text(stderr, "korvane-thumbnail: " + message + "\n"); }
+
+int usage_error(const char* message) {
+    complain(message);
+    put_text(stderr, usage_text);
+    return 2;
+}
+
+// A box side: a whole number from 0 to 65535. 0 when the text is no number,
+// -1 when the number is out of that range.
+int parse_side(std::string_view text, int* side) {
+    if (text.empty()) return 0;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        if (value <= 65535) value = value * 10 + (c - '0');
+    }
+    if (value > 65535) return -1;
+    *side = int(value);
+    return 1;
+}
+
+// 1, or 0 / -1 as parse_side says for the first side that fails.
+int parse_box(std::string_view text, int* box_width, int* box_height) {
+    const std::size_t cross = text.find('x');
+    if (cross == std::string_view::npos) {
+        const int parsed = parse_side(text, box_width);
+        if (parsed == 1) *box_height = *box_width;
+        return parsed;
+    }
+    const int width = parse_side(text.substr(0, cross), box_width);
+    if (width != 1) return width;
+    return parse_side(text.substr(cross + 1), box_height);
+}
+
+bool is_separator(PathString::value_type c) {
+#ifdef _WIN32
+    return c == L'\\' || c == L'/';
+#else
+    return c == '/';
+#endif
+}
+
+// The file name part of a path (after a drive's colon too, on Windows).
+PathString file_name_of(const PathString& path) {
+    std::size_t start = path.size();
+    while (start > 0 && !is_separator(path[start - 1])) {
+#ifdef _WIN32
+        if (path[start - 1] == L':') break;
+#endif
+        --start;
+    }
+    return path.substr(start);
+}
+
+bool make_folder(const PathString& folder) {
+#ifdef _WIN32
+    if (CreateDirectoryW(folder.c_str(), nullptr)) return true;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 #else
     if (mkdir(folder.c_str(), 0777) == 0) return true;
@@ -90,15 +150,82 @@ bool make_folder(const std::string& folder) {
 #endif
 }
 
+// Output names given to earlier files of the run. Windows names differ in
+// more than their letter case.
+bool same_name(const PathString& a, const PathString& b) {
+#ifdef _WIN32
+    return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
+#else
+    return a == b;
+#endif
+}
+
+PathString output_name(const PathString& input_name, std::vector<PathString>& given) {
+    PathString name = input_name + PATH_TEXT(".bmp");
+    for (unsigned n = 2;; ++n) {
+        bool taken = false;
+        for (const PathString& earlier : given) taken = taken || same_name(earlier, name);
+        if (!taken) break;
+#ifdef _WIN32
+        name = input_name + L"." + std::to_wstring(n) + L".bmp";
+#else
+        name = input_name + "." + std::to_string(n) + ".bmp";
+#endif
+    }
+    given.push_back(name);
+    return name;
+}
+
 void put_le(std::uint8_t* out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out[i] = std::uint8_t(value >> (8 * i));
 }
 
+enum WriteResult { written, name_taken, not_written };
+
+// Creates path, which must not exist yet: whatever is there (an input, an
+// earlier run's thumbnail, anything else) is never replaced.
+WriteResult write_new_file(const PathString& path, const std::uint8_t* header, std::size_t header_bytes,
+                           const void* pixels, std::size_t pixel_bytes) {
+#ifdef _WIN32
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? name_taken : not_written;
+    }
+    DWORD done = 0, done_pixels = 0;
+    const bool ok = WriteFile(file, header, DWORD(header_bytes), &done, nullptr) && done == header_bytes &&
+                    WriteFile(file, pixels, DWORD(pixel_bytes), &done_pixels, nullptr) && done_pixels == pixel_bytes;
+    const bool closed = CloseHandle(file);
+    if (ok && closed) return written;
+    DeleteFileW(path.c_str());  // made by this run: a part of a file is no thumbnail
+    return not_written;
+#else
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0) return errno == EEXIST ? name_taken : not_written;
+    auto write_all = [file](const void* data, std::size_t bytes) {
+        const auto* at = static_cast<const std::uint8_t*>(data);
+        while (bytes > 0) {
+            const ssize_t done = write(file, at, bytes);
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) return false;
+            at += done;
+            bytes -= std::size_t(done);
+        }
+        return true;
+    };
+    const bool ok = write_all(header, header_bytes) && write_all(pixels, pixel_bytes);
+    const bool closed = close(file) == 0;
+    if (ok && closed) return written;
+    unlink(path.c_str());
+    return not_written;
+#endif
+}
+
 // The bitmap as a BMP file: a 32-bit DIB section is bottom-up without row
 // filler, exactly the pixel layout of a 32-bit BMP.
-bool write_bmp(const std::string& path, HBITMAP bitmap) {
+WriteResult write_bmp(const PathString& path, HBITMAP bitmap) {
     BITMAP bm{};
-    if (!GetObject(bitmap, sizeof bm, &bm) || !bm.bmBits || bm.bmBitsPixel != 32) return false;
+    if (!GetObject(bitmap, sizeof bm, &bm) || !bm.bmBits || bm.bmBitsPixel != 32) return not_written;
     std::uint32_t image_bytes = std::uint32_t(bm.bmWidth) * 4u * std::uint32_t(bm.bmHeight);
     std::uint8_t header[54] = {};
     put_le(header + 0, 0x4D42, 2);
@@ -110,34 +237,41 @@ bool write_bmp(const std::string& path, HBITMAP bitmap) {
     put_le(header + 26, 1, 2);
     put_le(header + 28, 32, 2);
     put_le(header + 34, image_bytes, 4);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool written = std::fwrite(header, 1, sizeof header, file) == sizeof header &&
-                   std::fwrite(bm.bmBits, 1, image_bytes, file) == image_bytes;
-    return std::fclose(file) == 0 && written;
+    return write_new_file(path, header, sizeof header, bm.bmBits, image_bytes);
 }
 
-}  // namespace
+void add_field(std::string& line, const std::string& field) {
+    line += '\t';
+    line += field;
+}
 
-int main(int argc, char** argv) {
+// One argument: the path as the file system takes it, and as UTF-8 text.
+struct Argument {
+    PathString path;
+    std::string text;
+};
+
+int run(const std::vector<Argument>& arguments) {
     int box_width = 128, box_height = 128;
-    const char* out_folder = nullptr;
-    int first_file = argc;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+    const Argument* out_folder = nullptr;
+    std::size_t first_file = arguments.size();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view arg = arguments[i].text;
         if (arg == "--") {
             first_file = i + 1;
             break;
         }
         if (arg == "-h" || arg == "--help") {
-            std::fputs(usage_text, stdout);
+            put_text(stdout, usage_text);
             return 0;
         }
         if (arg == "--box") {
-            if (++i == argc || !parse_box(argv[i], &box_width, &box_height)) return usage_error("--box wants N or WxH");
+            const int parsed = ++i == arguments.size() ? 0 : parse_box(arguments[i].text, &box_width, &box_height);
+            if (parsed == -1) return usage_error("--box sides go from 0 to 65535");
+            if (parsed != 1) return usage_error("--box wants N or WxH");
         } else if (arg == "-o") {
-            if (++i == argc || !*argv[i]) return usage_error("-o wants a folder");
-            out_folder = argv[i];
+            if (++i == arguments.size() || arguments[i].path.empty()) return usage_error("-o wants a folder");
+            out_folder = &arguments[i];
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage_error("unknown option");
         } else {
@@ -145,67 +279,76 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    if (first_file >= argc) return usage_error("no file given");
-    std::string folder;
+    if (first_file >= arguments.size()) return usage_error("no file given");
+    PathString folder;
     if (out_folder) {
-        folder = out_folder;
+        folder = out_folder->path;
         if (!make_folder(folder)) {
-            std::fprintf(stderr, "korvane-thumbnail: cannot make the folder %s\n", out_folder);
+            complain("cannot make the folder " + out_folder->text);
             return 1;
         }
 #ifdef _WIN32
-        // A folder name may end in a double-byte character whose second byte
-        // is a backslash (ソ, 表); only the path helpers tell them apart.
-        char joined[MAX_PATH];
-        if (folder.size() >= MAX_PATH) {
-            std::fprintf(stderr, "korvane-thumbnail: the folder name is too long\n");
-            return 1;
-        }
-        std::strcpy(joined, folder.c_str());
-        if (folder.back() != '/' && !path_add_backslash(joined)) {
-            std::fprintf(stderr, "korvane-thumbnail: the folder name is too long\n");
-            return 1;
-        }
-        folder = joined;
+        if (!is_separator(folder.back())) folder += L'\\';
 #else
-        if (folder.back() != '/') folder += '/';
+        if (!is_separator(folder.back())) folder += '/';
 #endif
     }
 
     int failed = 0;
+    std::vector<PathString> names_given;
     PictureScratch scratch{};  // the same memory for every picture
-    for (int i = first_file; i < argc; ++i) {
-        const char* path = argv[i];
+    for (std::size_t i = first_file; i < arguments.size(); ++i) {
+        const Argument& file = arguments[i];
+        // Named by position, whatever becomes of the earlier files.
+        const PathString out_path = out_folder ? folder + output_name(file_name_of(file.path), names_given) : PathString();
         ThumbnailResult result{};
-#ifdef _WIN32
-        wchar_t picture_path[MAX_PATH];
-        if (!MultiByteToWideChar(CP_ACP, 0, path, -1, picture_path, MAX_PATH)) picture_path[0] = 0;
-#else
-        const char* picture_path = path;
-#endif
-        if (!make_thumbnail(picture_path, box_width, box_height, &result, nullptr, &scratch)) {
-            std::printf("%s\tunsupported\n", path);
+        if (!make_thumbnail(file.path.c_str(), box_width, box_height, &result, nullptr, &scratch)) {
+            put_text(stdout, file.text + "\tunsupported\n");
             failed = 1;
             continue;
         }
+        std::string line = file.text;
+        add_field(line, std::to_string(result.width));
+        add_field(line, std::to_string(result.height));
         if (!result.bitmap) {
-            std::printf("%s\t%ld\t%ld\tno bitmap\n", path, long(result.width), long(result.height));
+            add_field(line, "no bitmap");
+            put_text(stdout, line + "\n");
             failed = 1;
             continue;
         }
         BITMAP bm{};
         GetObject(result.bitmap, sizeof bm, &bm);
-        std::printf("%s\t%ld\t%ld\t%ld\t%ld\n", path, long(result.width), long(result.height), long(bm.bmWidth),
-                    long(bm.bmHeight));
-        if (out_folder) {
-            std::string out_path = folder + file_name_of(path) + ".bmp";
-            if (!write_bmp(out_path, result.bitmap)) {
-                std::fprintf(stderr, "korvane-thumbnail: cannot write %s\n", out_path.c_str());
-                failed = 1;
-            }
+        add_field(line, std::to_string(bm.bmWidth));
+        add_field(line, std::to_string(bm.bmHeight));
+        const WriteResult write = out_folder ? write_bmp(out_path, result.bitmap) : not_written;
+        if (write == written) add_field(line, utf8_of(out_path));
+        put_text(stdout, line + "\n");
+        if (out_folder && write == name_taken) {
+            complain(utf8_of(out_path) + " exists; not replaced");
+            failed = 1;
+        } else if (out_folder && write != written) {
+            complain("cannot write " + utf8_of(out_path));
+            failed = 1;
         }
         DeleteObject(result.bitmap);
     }
     picture_scratch_free(&scratch);
     return failed;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Built with -municode: the arguments as UTF-16, exactly as given.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<Argument> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], utf8_of(argv[i])});
+    return run(arguments);
+}
+#else
+int main(int argc, char** argv) {
+    std::vector<Argument> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back({argv[i], argv[i]});
+    return run(arguments);
+}
+#endif

@@ -12,6 +12,8 @@
 #include <list>
 #include <vector>
 
+#include "pictures/plugins/kvpic_control.h"
+#include "pictures/susie_host.h"
 #include "support/bmp_file.h"
 #include "support/test_support.h"
 
@@ -216,4 +218,42 @@ TEST_F(WorkerTest, BudgetKeepsTheThumbnailsNearestTheView) {
     EXPECT_EQ(thumbs_restart_at(nullptr, 1, source()), 1);
     wait_for_run();
     EXPECT_NE(records[0]->thumbnail, nullptr);
+}
+
+// A run inside a plug-in that does not return: stopping it, freeing the
+// plug-in list and starting the next run wait for none of it; once the
+// plug-in returns, the left run drops its picture, touches neither item nor
+// view, and lets the plug-in go.
+TEST_F(WorkerTest, StopLeavesARunInsideAPluginBehind) {
+    const std::string plugins = folder.file("plugins");
+    ASSERT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(KVPIC_PLUGIN, (plugins + "\\kvpic.spi").c_str(), FALSE)) << KVPIC_PLUGIN;
+    PluginList* list = plugins_for_settings(1, plugins.c_str());
+    ASSERT_EQ(plugin_count(list), 1);
+    const std::string load_path = plugin_at(list, 0)->load_path;
+    FolderItem* stuck = add("a.kvp", kvpic_file(kvpic_normal, 4, 3));
+    FolderItem* picture = add("b.bmp", solid_bmp(6, 5, 1, 2, 3));
+    KvpicCallEvents call;
+    ASSERT_TRUE(call.made());
+    ThumbRunSource with_plugins = source();
+    with_plugins.plugins = list;
+
+    ASSERT_TRUE(thumbs_start_all(nullptr, with_plugins));
+    EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
+    thumbs_stop();
+    EXPECT_FALSE(thumbs_running());
+    plugins_free(list);  // the settings applied, or the window closed
+    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    wait_for_run();
+    EXPECT_EQ(WaitForSingleObject(call.left.handle, 0), DWORD(WAIT_TIMEOUT)) << "waited for the plug-in";
+    EXPECT_NE(picture->thumbnail, nullptr);
+    EXPECT_EQ(take_repainted(), (std::vector<int>{2}));
+
+    SetEvent(call.go.handle);
+    EXPECT_EQ(WaitForSingleObject(call.left.handle, 10000), WAIT_OBJECT_0);
+    for (int i = 0; i < 1000 && GetModuleHandleA(load_path.c_str()); ++i) Sleep(10);
+    EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr) << "the left run kept the plug-in";
+    EXPECT_EQ(stuck->thumbnail, nullptr);
+    EXPECT_EQ(stuck->pict_width, 0);
+    EXPECT_TRUE(take_repainted().empty());
 }

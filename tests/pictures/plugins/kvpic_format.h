@@ -16,7 +16,10 @@ inline constexpr char kvpic_normal = 'N';        // 24-bit, blocks exactly as la
 inline constexpr char kvpic_colours_24 = 'C';    // 24-bit, biClrUsed 256, biSizeImage 0, no table
 inline constexpr char kvpic_palette = 'P';       // 8-bit, 256 colours
 inline constexpr char kvpic_long_header = 'H';   // 8-bit, 108-byte header, the table after it
-inline constexpr char kvpic_short_blocks = 'S';  // 8-bit: 16 of the 256 colours, half the rows
+inline constexpr char kvpic_short_rows = 'S';    // 8-bit, half the rows
+inline constexpr char kvpic_no_table = 'U';      // 8-bit, biClrUsed 0x7FFFFFFF, no colour table
+inline constexpr char kvpic_few_colours = 'Q';   // 8-bit, biClrUsed 16, 16 colours
+inline constexpr char kvpic_big_claim = 'B';     // 24-bit, claims 4000 x 3000, blocks of the file's size
 inline constexpr char kvpic_cut_header = 'T';    // an info block of 20 bytes
 inline constexpr char kvpic_overflow = 'O';      // 8-bit, biClrUsed 0x40000001, biSizeImage 0xFFFFFFFF
 inline constexpr char kvpic_huge = 'W';          // 24-bit, claims 0x7FFFFFFF x 0x7FFFFFFF
@@ -39,7 +42,8 @@ struct KvpicDelivery {
 
 inline unsigned kvpic_bits(char mode) {
     switch (mode) {
-    case kvpic_palette: case kvpic_long_header: case kvpic_short_blocks: case kvpic_overflow: return 8;
+    case kvpic_palette: case kvpic_long_header: case kvpic_short_rows: case kvpic_overflow:
+    case kvpic_no_table: case kvpic_few_colours: return 8;
     case kvpic_bitfields: return 16;
     default: return 24;
     }
@@ -75,9 +79,22 @@ inline KvpicDelivery kvpic_delivery(char mode, int width, int height) {
         d.table_offset = 108;
         d.info_bytes = 108 + 4 * 256;
         break;
-    case kvpic_short_blocks:
-        d.info_bytes = 40 + 4 * 16;
+    case kvpic_short_rows:
         d.pixel_bytes = d.stride * DWORD(height / 2);
+        break;
+    case kvpic_no_table:
+        d.header.biClrUsed = 0x7FFFFFFF;
+        d.info_bytes = 40;
+        break;
+    case kvpic_few_colours:
+        d.header.biClrUsed = 16;
+        d.table_entries = 16;
+        d.info_bytes = 40 + 4 * 16;
+        break;
+    case kvpic_big_claim:
+        d.header.biWidth = 4000;
+        d.header.biHeight = 3000;
+        d.header.biSizeImage = 0;
         break;
     case kvpic_cut_header:
         d.info_bytes = 20;

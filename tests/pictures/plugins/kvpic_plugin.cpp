@@ -4,7 +4,9 @@
 // picture is delivered, well formed or not (see kvpic_format.h).
 //
 // Variants (compile definitions): KVPIC_FAIL, whose GetPicture always fails;
-// KVPIC_NO_GET_PICTURE, which exports no GetPicture and accepts any file.
+// KVPIC_NO_GET_PICTURE, which exports no GetPicture and accepts any file;
+// KVPIC_HANG, whose GetPicture never returns (after creating the file that
+// the environment variable KVPIC_HUNG names, when set).
 // Every IsSupported call appends "name;" to the environment variable
 // KVPIC_LOG and leaves the bytes it was given, as hex, in KVPIC_FIRST_BYTES:
 // the environment outlives the plug-in's unloading. With KVPIC_SLOW set,
@@ -44,20 +46,40 @@ void keep_first_bytes(const BYTE* bytes) {
     SetEnvironmentVariableA("KVPIC_FIRST_BYTES", hex);
 }
 
+HANDLE open_event(const char* variable, DWORD access) {
+    char name[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA(variable, name, MAX_PATH);
+    return length && length < MAX_PATH ? OpenEventA(access, FALSE, name) : nullptr;
+}
+
 // With KVPIC_INSIDE and KVPIC_GO naming two events: says it is inside
-// GetPicture, then waits to be let go on.
+// GetPicture, then waits to be let go on, and says so through the event
+// KVPIC_LEFT names, when set.
 [[maybe_unused]] void wait_for_go() {
-    char inside_name[MAX_PATH], go_name[MAX_PATH];
-    if (!GetEnvironmentVariableA("KVPIC_INSIDE", inside_name, MAX_PATH) ||
-        !GetEnvironmentVariableA("KVPIC_GO", go_name, MAX_PATH)) {
-        return;
+    HANDLE inside = open_event("KVPIC_INSIDE", EVENT_MODIFY_STATE);
+    HANDLE go = open_event("KVPIC_GO", SYNCHRONIZE);
+    if (inside && go) {
+        SetEvent(inside);
+        WaitForSingleObject(go, 10000);
+        if (HANDLE left = open_event("KVPIC_LEFT", EVENT_MODIFY_STATE)) {
+            SetEvent(left);
+            CloseHandle(left);
+        }
     }
-    HANDLE inside = OpenEventA(EVENT_MODIFY_STATE, FALSE, inside_name);
-    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, go_name);
-    if (inside) SetEvent(inside);
-    if (go) WaitForSingleObject(go, 10000);
     if (inside) CloseHandle(inside);
     if (go) CloseHandle(go);
+}
+
+// The plug-in that never returns: a file says it is inside, for a test
+// driving a whole program.
+[[maybe_unused]] void hang() {
+    char marker[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableA("KVPIC_HUNG", marker, MAX_PATH);
+    if (length && length < MAX_PATH) {
+        HANDLE file = CreateFileA(marker, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    }
+    for (;;) Sleep(INFINITE);
 }
 
 }  // namespace
@@ -93,6 +115,9 @@ EXPORT int WINAPI GetPicture(LPCSTR path, LONG_PTR offset, unsigned flag, HLOCAL
     // The host's side of the contract: a file from its start, go on when asked.
     if (offset != 0 || (flag & 7) != 0 || data != 0 || !progress || progress(0, 1, data) != 0) return 2;
 
+#ifdef KVPIC_HANG
+    hang();
+#endif
     // Long enough for another thread to unload the DLL under us, were it let.
     if (GetEnvironmentVariableA("KVPIC_SLOW", nullptr, 0)) Sleep(2);
     wait_for_go();

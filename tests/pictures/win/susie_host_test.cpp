@@ -14,7 +14,7 @@
 
 #include "pictures/bmp_builder.h"
 #include "pictures/picture_loader.h"
-#include "pictures/plugins/kvpic_format.h"
+#include "pictures/plugins/kvpic_control.h"
 #include "pictures/susie_host.h"
 #include "support/test_support.h"
 
@@ -36,12 +36,7 @@ void copy_plugin(const char* plugin, const std::string& target) {
     ASSERT_TRUE(CopyFileA(source.c_str(), target.c_str(), FALSE)) << source << " -> " << target;
 }
 
-Bytes kvpic_file(char mode, int width = kWidth, int height = kHeight) {
-    Bytes bytes = {'K', 'V', 'P', 'I', 'C', BYTE(mode), BYTE(width), BYTE(width >> 8), BYTE(height), BYTE(height >> 8)};
-    const std::size_t pixels = std::size_t(width) * height * (kvpic_bits(mode) / 8);
-    for (std::size_t i = 0; i < pixels; ++i) bytes.push_back(BYTE(i * 7 + 3));
-    return bytes;
-}
+Bytes kvpic_file(char mode, int width = kWidth, int height = kHeight) { return ::kvpic_file(mode, width, height); }
 
 std::string environment(const char* name) {
     std::vector<char> value(1 << 15);
@@ -275,27 +270,28 @@ TEST_F(SusieHost, PassesOverPathsThatDoNotFit) {
 }
 
 // What the host makes of each delivery: header, colour table and pixels
-// copied as far as the plug-in's blocks hold them and no further, the rest
-// zero; refused when there is no header or the picture is too large.
-TEST_F(SusieHost, RepacksWhatThePluginDeliversWithinItsBlocks) {
+// copied; refused when there is no header, the picture is too large, or the
+// blocks do not hold the colours or pixels the header claims.
+TEST_F(SusieHost, RepacksWhatThePluginDeliversWhenItsBlocksHoldIt) {
     struct Case {
         char mode;
         int refused;
-        DWORD entries;          // in the PackedDib's table
-        DWORD entries_present;  // of those, taken from the plug-in
-        int rows_present;
+        DWORD entries;  // in the PackedDib's table
     };
     const Case cases[] = {
-        {kvpic_normal, 0, 0, 0, kHeight},
-        {kvpic_colours_24, 0, 0, 0, kHeight},  // no table, the size computed
-        {kvpic_palette, 0, 256, 256, kHeight},
-        {kvpic_long_header, 0, 256, 256, kHeight},     // the table after 108 bytes
-        {kvpic_short_blocks, 0, 256, 16, kHeight / 2},  // blocks smaller than claimed
-        {kvpic_overflow, 0, 256, 256, kHeight},         // counts that overflow 32 bits
-        {kvpic_bitfields, 0, 3, 3, kHeight},            // the masks kept
-        {kvpic_cut_header, 1, 0, 0, 0},
-        {kvpic_huge, 1, 0, 0, 0},
-        {kvpic_no_pixels, 1, 0, 0, 0},
+        {kvpic_normal, 0, 0},
+        {kvpic_colours_24, 0, 0},     // no table, the size computed
+        {kvpic_palette, 0, 256},
+        {kvpic_long_header, 0, 256},  // the table after 108 bytes
+        {kvpic_few_colours, 0, 16},
+        {kvpic_overflow, 0, 256},     // counts that overflow 32 bits
+        {kvpic_bitfields, 0, 3},      // the masks kept
+        {kvpic_cut_header, 1, 0},
+        {kvpic_huge, 1, 0},
+        {kvpic_no_pixels, 1, 0},
+        {kvpic_short_rows, 1, 0},
+        {kvpic_no_table, 1, 0},
+        {kvpic_big_claim, 1, 0},
     };
     List list;
     ASSERT_EQ(load_plugin_list(folder_with("kvpic").c_str(), list), 1);
@@ -321,12 +317,12 @@ TEST_F(SusieHost, RepacksWhatThePluginDeliversWithinItsBlocks) {
         EXPECT_EQ(h.biSizeImage, image);
         ASSERT_GE(GlobalSize(packed), 40 + 4 * c.entries + image);
 
-        std::vector<DWORD> table(c.entries), expected_table(c.entries, 0);
+        std::vector<DWORD> table(c.entries), expected_table(c.entries);
         std::memcpy(table.data(), packed_dib_colors(packed), 4 * c.entries);
-        for (DWORD i = 0; i < c.entries_present; ++i) expected_table[i] = kvpic_table_entry(d, i);
+        for (DWORD i = 0; i < c.entries; ++i) expected_table[i] = kvpic_table_entry(d, i);
         EXPECT_EQ(table, expected_table);
         Bytes rows(image, 0);
-        kvpic_rows(d, file.data() + kvpic_header_bytes, rows.data(), d.stride * c.rows_present);
+        kvpic_rows(d, file.data() + kvpic_header_bytes, rows.data(), image);
         EXPECT_EQ(Bytes(packed_dib_pixels(packed), packed_dib_pixels(packed) + image), rows);
         GlobalFree(packed);
     }
@@ -363,8 +359,9 @@ TEST_F(SusieHost, AsksThePluginsInOrderAndUnloadsWhatAReadLoaded) {
     }
 }
 
-// While a worker run has them loaded, reads use them and leave them loaded;
-// loading twice does not keep a DLL in memory past the unloading.
+// While worker runs have them loaded, reads use them and leave them loaded;
+// two overlapping runs keep them until both have ended, and loading twice
+// does not keep a DLL in memory past that.
 TEST_F(SusieHost, ReadsLeaveARunsPluginsLoaded) {
     List list;
     load_plugin_list(folder_with("kvfail").c_str(), list);
@@ -381,6 +378,8 @@ TEST_F(SusieHost, ReadsLeaveARunsPluginsLoaded) {
     EXPECT_EQ(plugin_at(list, 0)->module, first);
     EXPECT_EQ(plugin_at(list, 1)->module, second);
     const std::string load_path = plugin_at(list, 1)->load_path;
+    plugins_unload_all(list);
+    EXPECT_EQ(loaded_count(list), 2);
     plugins_unload_all(list);
     EXPECT_EQ(loaded_count(list), 0);
     EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr);
@@ -455,50 +454,39 @@ TEST_F(SusieHost, SystemDecodersComeAfterThePlugins) {
     DeleteObject(result.bitmap);
 }
 
-// The end of a worker run while the GUI thread's read is inside a plug-in:
-// the unloading waits until the read is done.
-TEST_F(SusieHost, UnloadingWaitsForACallInProgress) {
-    List list;
+// A read inside a plug-in, holding the list as a worker run does: neither
+// the end of another run nor the owner's free waits for it, and the DLL
+// stays in memory until the call is over.
+TEST_F(SusieHost, NothingWaitsForACallInProgressNorFreesItsModule) {
+    PluginList* list = plugins_new();
     load_plugin_list(folder_with("kvpic").c_str(), list);
+    const std::string load_path = plugin_at(list, 0)->load_path;
     const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
-    const std::string id = std::to_string(GetCurrentProcessId());
-    const std::string inside_name = "kvpic-inside-" + id, go_name = "kvpic-go-" + id;
-    HANDLE inside = CreateEventA(nullptr, TRUE, FALSE, inside_name.c_str());
-    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, go_name.c_str());
-    ASSERT_TRUE(inside && go);
-    SetEnvironmentVariableA("KVPIC_INSIDE", inside_name.c_str());
-    SetEnvironmentVariableA("KVPIC_GO", go_name.c_str());
-    struct Cleanup {
-        HANDLE inside, go;
-        ~Cleanup() {
-            SetEvent(go);
-            SetEnvironmentVariableA("KVPIC_INSIDE", nullptr);
-            SetEnvironmentVariableA("KVPIC_GO", nullptr);
-        }
-    } cleanup{inside, go};
+    KvpicCallEvents call;
+    ASSERT_TRUE(call.made());
 
+    plugins_retain(list);
     PackedDib packed = nullptr;
-    std::thread reader([&] { packed = susie_read_picture(list, picture_path(file).c_str()); });
-    ASSERT_EQ(WaitForSingleObject(inside, 10000), WAIT_OBJECT_0);
-    std::atomic<int> unloaded{0};
-    std::thread worker([&] {
-        plugins_unload_all(list);
-        unloaded = 1;
+    std::thread reader([&] {
+        packed = susie_read_picture(list, picture_path(file).c_str());
+        plugins_release(list);
     });
-    Sleep(200);
-    EXPECT_EQ(unloaded, 0);
-    SetEvent(go);
+    // No ASSERT until the reader is joined.
+    EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
+    plugins_unload_all(list);
+    EXPECT_EQ(loaded_count(list), 0);
+    plugins_free(list);
+    EXPECT_EQ(WaitForSingleObject(call.left.handle, 0), DWORD(WAIT_TIMEOUT)) << "waited for the plug-in";
+    EXPECT_NE(GetModuleHandleA(load_path.c_str()), nullptr) << "freed under the call";
+    SetEvent(call.go.handle);
     reader.join();
-    worker.join();
     EXPECT_NE(packed, nullptr);
     GlobalFree(packed);
-    EXPECT_EQ(loaded_count(list), 0);
-    CloseHandle(inside);
-    CloseHandle(go);
+    EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr);
 }
 
 // A worker run loading and unloading the plug-ins while another thread
-// reads through them: the list's lock keeps every call inside a loaded DLL.
+// reads through them: each call's own reference keeps its DLL loaded.
 TEST_F(SusieHost, ReadsAndRunsFromTwoThreads) {
     List list;
     load_plugin_list(folder_with("kvfail").c_str(), list);

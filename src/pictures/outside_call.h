@@ -1,0 +1,44 @@
+// Calls into outside code (Susie plug-ins) that a thread waiting for their
+// caller may leave behind. A plug-in may take any time or never return, and
+// closing Korvane or leaving a folder must not wait for it.
+//
+// The calling thread has a gate and marks every such call. The thread that
+// stops it waits only while it runs Korvane's own code; once it is inside a
+// call, it is left behind there. A thread left behind finishes its call,
+// then touches nothing shared and ends. What the call itself uses (its
+// arguments on the caller's stack, the plug-in's module, the plug-in list)
+// is kept alive by the caller's own references, never freed under it.
+// Windows only, like the plug-ins.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+
+// One per thread that may be left behind; shared by that thread and the
+// one that stops it, each keeping it alive while it may use it.
+struct OutsideCallGate {
+    std::atomic<int> state;  // working, outside or left behind
+    HANDLE stepped_out;      // auto-reset event, set whenever the thread goes outside; may be null
+};
+
+void outside_gate_open(OutsideCallGate* gate);
+void outside_gate_close(OutsideCallGate* gate);
+
+// The calling thread's gate from now on; null: none, its calls are waited
+// for like any other code.
+void outside_gate_use(OutsideCallGate* gate);
+
+// On the calling thread, around each call into outside code. end gives 0
+// when the thread was left behind during the call: the caller then gives up
+// its work without touching anything shared.
+void outside_call_begin();
+int outside_call_end();
+// The calling thread has been left behind (a plug-in's progress callback
+// asks this to tell the plug-in to give up).
+int outside_call_left_behind();
+
+// On the stopping thread, once the thread has been asked to stop: waits
+// until it ends (1) or is inside an outside call, where it is left behind
+// (0). Never waits for outside code.
+int outside_gate_wait(OutsideCallGate* gate, HANDLE thread);
