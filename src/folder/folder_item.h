@@ -15,6 +15,7 @@ struct FolderItem {
     LPITEMIDLIST pidl;    // one-element list relative to the folder, owned
     DWORD size_high;      // file size; 0 for folders and when none was found
     DWORD size_low;
+    FILETIME write_time;  // the file's last write; 0 when none was found
     // Written together by the thumbnail worker, laid out as a ThumbnailResult.
     LONG pict_width;
     LONG pict_height;

@@ -31,6 +31,7 @@ void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item
         if (item_file_size(folder, item, &find_data)) {
             item->size_high = find_data.nFileSizeHigh;
             item->size_low = find_data.nFileSizeLow;
+            item->write_time = find_data.ftLastWriteTime;
         }
     }
 }

@@ -25,9 +25,11 @@ struct WatchState {
 WatchState watch{nullptr, INVALID_HANDLE_VALUE, nullptr, nullptr};
 std::atomic<int> live_watchers{0};
 
-// Names and sizes: a file copied in is noticed again when its bytes arrive,
-// so the refresh sees its final size.
-constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE;
+// Names, sizes and last writes: a file copied in is noticed again when its
+// bytes arrive, so the refresh sees its final size, and a picture saved in
+// place at its old size still gets its new thumbnail.
+constexpr DWORD kWatchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                  FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
 constexpr DWORD kPauseMs = 500;
 
 DWORD WINAPI watch_thread(void* parameter) {

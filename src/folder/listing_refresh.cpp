@@ -1,125 +1,92 @@
-// The refresh by difference. An old item survives when the new enumeration
-// holds an item equal to it; a new item is added when no surviving item and
-// no item added before it is equal to it. Equal items have equal sizes and
-// attributes, so items are grouped by those: unit-equal names are found
-// through a hash, and lstrcmpW (which may call different units equal) is
-// asked only about an item without a unit-equal partner, against its own
-// group, in lstrcmpW's order once the group is large (a sort by name relies
-// on that order being consistent too). The outcome is that of comparing
-// every pair, while a refresh with few changes stays close to the time of
-// one enumeration.
+// The refresh by difference. An item is the same item as long as its name
+// is: its file's exact path, or for an item outside the file system its
+// display name. An old item whose name the folder no longer holds goes; one
+// whose file changed (size, last write, attributes, shown name) is updated
+// where it stands, record and place kept, its thumbnail to be made again;
+// names new to the folder are appended in enumeration order. Every name is
+// found through a hash, so a refresh with few changes stays close to the
+// time of one enumeration.
 #include "folder/folder_listing.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "folder/item_sort.h"
 #include "shell/item_id_list.h"
-#include "shell/wide_path.h"
 
 namespace {
 
-bool same_size_and_attributes(const FolderItem* a, const FolderItem* b) {
-    return a->size_high == b->size_high && a->size_low == b->size_low && a->attributes == b->attributes;
+std::wstring_view identity_of(const FolderItem* item) {
+    return item->path ? std::wstring_view(item->path) : std::wstring_view(item->wide_name);
 }
 
-// The path is the file's identity: two names the code page shows alike are
-// two items.
-bool equal_items(const FolderItem* a, const FolderItem* b) {
-    return same_size_and_attributes(a, b) && lstrcmpW(a->wide_name, b->wide_name) == 0 &&
-           wide_equal(a->path, b->path);
+bool same_state(const FolderItem* a, const FolderItem* b) {
+    return a->size_high == b->size_high && a->size_low == b->size_low && a->attributes == b->attributes &&
+           CompareFileTime(&a->write_time, &b->write_time) == 0 && wcscmp(a->wide_name, b->wide_name) == 0;
 }
 
-std::wstring_view units_of(const WCHAR* text) { return text ? std::wstring_view(text) : std::wstring_view(); }
-
-std::uint64_t mix(std::uint64_t hash, std::uint64_t value) {
-    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
-    return hash;
-}
-
-std::uint64_t group_hash(const FolderItem* item) {
-    return mix(mix(mix(0, item->size_high), item->size_low), item->attributes);
-}
-
-struct GroupHash {
-    size_t operator()(const FolderItem* item) const { return size_t(group_hash(item)); }
-};
-struct GroupEqual {
-    bool operator()(const FolderItem* a, const FolderItem* b) const { return same_size_and_attributes(a, b); }
-};
-struct BytesHash {
-    size_t operator()(const FolderItem* item) const {
-        const std::hash<std::wstring_view> text;
-        return size_t(mix(mix(group_hash(item), text(item->wide_name)), text(units_of(item->path))));
-    }
-};
-struct BytesEqual {
-    bool operator()(const FolderItem* a, const FolderItem* b) const {
-        return same_size_and_attributes(a, b) && wcscmp(a->wide_name, b->wide_name) == 0 &&
-               wide_equal(a->path, b->path);
-    }
-};
-
-// The order lstrcmpW gives names, then the paths' units.
-bool name_before(const FolderItem* a, const FolderItem* b) {
-    const int names = lstrcmpW(a->wide_name, b->wide_name);
-    if (names) return names < 0;
-    return units_of(a->path) < units_of(b->path);
-}
-
-// Items of one side, findable by equal bytes and by group.
-class ItemIndex {
+// The fresh items by name; an item outside the file system may share its
+// display name with another, so each name keeps its items in order.
+class FreshItems {
 public:
-    void add(const FolderItem* item) {
-        by_bytes_.insert(item);
-        Group& group = by_group_[item];
-        if (group.ordered) {
-            group.items.insert(std::upper_bound(group.items.begin(), group.items.end(), item, name_before), item);
-        } else {
-            group.items.push_back(item);
-        }
+    explicit FreshItems(PtrNode* items) {
+        for (PtrNode* node = items; node; node = node->next)
+            if (node->data) by_name_[identity_of(static_cast<FolderItem*>(node->data))].push_back(node);
     }
-
-    bool holds_equal(const FolderItem* item) {
-        if (by_bytes_.count(item)) return true;
-        auto found = by_group_.find(item);
-        if (found == by_group_.end()) return false;
-        Group& group = found->second;
-        if (group.items.size() <= kScanned) {
-            for (const FolderItem* other : group.items) {
-                if (equal_items(other, item)) return true;
-            }
-            return false;
+    // The first fresh node of the same name not yet taken, or null.
+    PtrNode* take(const FolderItem* old) {
+        auto found = by_name_.find(identity_of(old));
+        if (found == by_name_.end()) return nullptr;
+        for (PtrNode*& node : found->second) {
+            if (!node) continue;
+            return std::exchange(node, nullptr);
         }
-        if (!group.ordered) {
-            std::stable_sort(group.items.begin(), group.items.end(), name_before);
-            group.ordered = true;
-        }
-        auto at = std::lower_bound(group.items.begin(), group.items.end(), item, name_before);
-        return at != group.items.end() && equal_items(*at, item);
+        return nullptr;
+    }
+    bool taken(PtrNode* node) const {
+        auto found = by_name_.find(identity_of(static_cast<FolderItem*>(node->data)));
+        if (found == by_name_.end()) return true;
+        for (PtrNode* waiting : found->second)
+            if (waiting == node) return false;
+        return true;
     }
 
 private:
-    // Groups up to this size are scanned rather than put in name order.
-    static constexpr size_t kScanned = 16;
-    struct Group {
-        std::vector<const FolderItem*> items;
-        bool ordered = false;
-    };
-    std::unordered_set<const FolderItem*, BytesHash, BytesEqual> by_bytes_;
-    std::unordered_map<const FolderItem*, Group, GroupHash, GroupEqual> by_group_;
+    std::unordered_map<std::wstring_view, std::vector<PtrNode*>> by_name_;
 };
 
-ItemIndex index_items(const PtrNode* items) {
-    ItemIndex index;
-    for (const PtrNode* node = items; node; node = node->next) {
-        if (node->data) index.add(static_cast<const FolderItem*>(node->data));
-    }
-    return index;
+// old takes over what describes fresh's file; the list it gave up goes to
+// fresh, freed with it. The thumbnail belongs to the file as it was.
+void update_item(FolderItem* old, FolderItem* fresh) {
+    std::swap(old->pidl, fresh->pidl);  // the shell keeps a file's data in its list
+    std::swap(old->path, fresh->path);
+    std::memcpy(old->name, fresh->name, sizeof old->name);
+    std::memcpy(old->file_name, fresh->file_name, sizeof old->file_name);
+    std::memcpy(old->wide_name, fresh->wide_name, sizeof old->wide_name);
+    old->name_exact = fresh->name_exact;
+    old->attributes = fresh->attributes;
+    old->size_high = fresh->size_high;
+    old->size_low = fresh->size_low;
+    old->write_time = fresh->write_time;
+    old->icon_index = -1;
+    if (old->thumbnail) DeleteObject(old->thumbnail);
+    old->thumbnail = nullptr;
+    old->pict_width = old->pict_height = 0;
+    old->thumbnail_box_width = old->thumbnail_box_height = 0;
+}
+
+// Links node, whose item changed its group (a file replaced by a folder of
+// its name), in after the last item of its new group and those before it.
+void insert_in_group(PtrNode* head, PtrNode* node) {
+    const int rank = item_group_rank(static_cast<FolderItem*>(node->data)->attributes);
+    PtrNode* place = head;
+    while (place->next &&
+           (!place->next->data || item_group_rank(static_cast<FolderItem*>(place->next->data)->attributes) <= rank))
+        place = place->next;
+    ptrlist_insert_after(place, node);
 }
 
 void free_items(IMalloc* allocator, FolderListing* scratch) {
@@ -133,7 +100,8 @@ int listing_contains(const PtrNode* items, const FolderItem* item) {
     if (!item) return 0;
     for (const PtrNode* node = items; node; node = node->next) {
         const auto* element = static_cast<const FolderItem*>(node->data);
-        if (element && (element == item || equal_items(element, item))) return 1;
+        if (element && (element == item || (identity_of(element) == identity_of(item) && same_state(element, item))))
+            return 1;
     }
     return 0;
 }
@@ -150,40 +118,51 @@ int listing_refresh(HWND view, FolderListing* listing) {
     }
 
     int changes = 0;
-    {
-        ItemIndex fresh = index_items(scratch.items);
-
-        // Removal: the old items the folder no longer holds.
-        for (PtrNode* previous = listing->items; previous->next;) {
-            PtrNode* node = previous->next;
-            const auto* item = static_cast<const FolderItem*>(node->data);
-            if (!item || fresh.holds_equal(item)) {
-                previous = node;
-                continue;
-            }
+    FreshItems fresh(scratch.items->next);
+    std::vector<PtrNode*> regrouped;
+    for (PtrNode* previous = listing->items; previous->next;) {
+        PtrNode* node = previous->next;
+        auto* item = static_cast<FolderItem*>(node->data);
+        PtrNode* same_name = item ? fresh.take(item) : nullptr;
+        if (item && !same_name) {
+            // Gone from the folder.
             folder_item_free(allocator, node);
             GlobalFree(ptrlist_unlink(previous, node));
             ++changes;
+            continue;
         }
-
-        // Addition: the records move to the end of the listing, in order.
-        ItemIndex survivors = index_items(listing->items);
-        ItemIndex added;
-        PtrNode* tail = ptrlist_last(listing->items);
-        for (PtrNode* previous = scratch.items; previous->next;) {
-            PtrNode* node = previous->next;
-            auto* item = static_cast<FolderItem*>(node->data);
-            if (!item || survivors.holds_equal(item) || added.holds_equal(item)) {
-                previous = node;
-                continue;
+        if (item) {
+            auto* now = static_cast<FolderItem*>(same_name->data);
+            if (!same_state(item, now)) {
+                const int rank = item_group_rank(item->attributes);
+                update_item(item, now);
+                ++changes;
+                if (item_group_rank(item->attributes) != rank) {
+                    previous->next = node->next;
+                    node->next = nullptr;
+                    regrouped.push_back(node);
+                    continue;
+                }
             }
-            PtrNode* appended = ptrlist_append(tail, item);
-            if (!appended) break;  // the item stays in the scratch list and is freed with it
-            tail = appended;
-            added.add(item);
-            GlobalFree(ptrlist_unlink(previous, node));
-            ++changes;
         }
+        previous = node;
+    }
+    for (PtrNode* node : regrouped) insert_in_group(listing->items, node);
+
+    // Names new to the folder: their records move to the end, in order.
+    PtrNode* tail = ptrlist_last(listing->items);
+    for (PtrNode* previous = scratch.items; previous->next;) {
+        PtrNode* node = previous->next;
+        if (!node->data || fresh.taken(node)) {
+            previous = node;
+            continue;
+        }
+        PtrNode* appended = ptrlist_append(tail, node->data);
+        if (!appended) break;  // the item stays in the scratch list and is freed with it
+        tail = appended;
+        node->data = nullptr;
+        GlobalFree(ptrlist_unlink(previous, node));
+        ++changes;
     }
 
     free_items(allocator, &scratch);

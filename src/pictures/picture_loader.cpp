@@ -127,8 +127,9 @@ int make_thumbnail(const PathChar* path, int box_width, int box_height, Thumbnai
         if (block) {
             read = 1;
             const BITMAPINFOHEADER* header = packed_dib_header(block);
-            picture.width = header->biWidth;
-            picture.height = header->biHeight;
+            // A top-down answer's negative height is its orientation, not its size.
+            picture.width = int(magnitude(header->biWidth));
+            picture.height = int(magnitude(header->biHeight));
             bitmap = fit_block(block, GlobalSize(block), box_width, box_height, memory);
             GlobalFree(block);
         }

@@ -125,6 +125,31 @@ LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpa
     return DefWindowProcA(view, message, wparam, lparam);
 }
 
+// An open or refresh of the listing: a folder change that arrives inside it
+// (shell calls pump messages) must not enter the listing then; it is posted
+// again once the outermost such work has ended.
+class ListingWork {
+public:
+    ListingWork(HWND view, ViewState* state) : view_(view), state_(state), outermost_(!state->listingBusy) {
+        state->listingBusy = 1;
+    }
+    ~ListingWork() {
+        if (!outermost_) return;
+        state_->listingBusy = 0;
+        if (state_->folderChangePending) {
+            state_->folderChangePending = 0;
+            PostMessageA(view_, UM_FOLDERCHANGED, 0, 0);
+        }
+    }
+    ListingWork(const ListingWork&) = delete;
+    ListingWork& operator=(const ListingWork&) = delete;
+
+private:
+    HWND view_;
+    ViewState* state_;
+    bool outermost_;
+};
+
 }  // namespace
 
 HWND CreateFileView(HWND parent, HINSTANCE instance, const char* className) {
@@ -171,6 +196,7 @@ void AttachViewState(HWND view, ViewState* state) {
     state->listing = listing;
     state->dropHoverItem = nullptr;
     state->pressX = state->pressY = -1;
+    state->listingBusy = state->folderChangePending = 0;
     state->sortKey = SORT_BY_NAME;
     SetWindowLongPtrA(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
     RegisterViewDropTarget(view);
@@ -210,6 +236,7 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
     if (!state) return;
     HWND parent = GetParent(view);
     FolderListing* listing = state->listing;
+    ListingWork work(view, state);
     watch_stop();
     RevokeViewDropTarget(view);
     SetCapture(parent);
@@ -278,7 +305,12 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
 
 void OnFolderChanged(HWND view) {
     ViewState* state = view_state_of(view);
-    if (!state) return;
+    if (!state || !state->listing) return;
+    if (state->listingBusy) {
+        state->folderChangePending = 1;
+        return;
+    }
+    ListingWork work(view, state);
     if (state->folderPath[0] && GetFileAttributesW(state->folderPath) == INVALID_FILE_ATTRIBUTES) {
         // The shown folder is gone: the nearest existing ancestor, else the desktop.
         std::vector<WCHAR> path(state->folderPath, state->folderPath + wide_length(state->folderPath) + 1);
@@ -297,11 +329,10 @@ void OnFolderChanged(HWND view) {
         UpdateScrollRange(view, 0, 0);
         InvalidateRect(view, nullptr, FALSE);
         PtrNode* items = state->listing->items;
-        // Compared by address only: a removed item's record is freed.
-        if (state->currentItem && ptrlist_index_of(items, state->currentItem) < 0) {
-            state->currentItem = nullptr;
-            ShowItemStatus(view);
-        }
+        // Compared by address only: a removed item's record is freed. A
+        // changed one keeps its record, with a new size to show.
+        if (state->currentItem && ptrlist_index_of(items, state->currentItem) < 0) state->currentItem = nullptr;
+        ShowItemStatus(view);
         if (state->dropHoverItem && ptrlist_index_of(items, state->dropHoverItem) < 0)
             state->dropHoverItem = nullptr;
         thumbs_start(view, FirstVisibleIndex(view), ThumbSourceOf(view));

@@ -75,7 +75,11 @@ void ViewPicture(HWND view) {
 void ChooseFolder(HWND view) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing) return;
-    LPITEMIDLIST chosen = browse_for_folder(view, state->listing->pidl, 0);
+    // A copy: the tree's loop may let the view move on and free the list.
+    ComRef<IMalloc> allocator = shell_allocator();
+    LPITEMIDLIST shown = allocator ? pidl_copy(allocator.get(), state->listing->pidl) : nullptr;
+    LPITEMIDLIST chosen = browse_for_folder(view, shown, 0);
+    if (shown) allocator->Free(shown);
     if (!chosen) return;
     thumbs_stop();
     shell_free(state->listing->pidl);
@@ -158,7 +162,9 @@ void CopyToClipboard(HWND view, DWORD effect) {
 // them: the same files cannot be pasted twice.
 void Paste(HWND view) {
     ViewState* state = view_state_of(view);
-    if (!state) return;
+    // A folder without a path takes no files: the shell would put them in
+    // the process's current directory. The clipboard keeps them.
+    if (!state || !state->folderPath[0]) return;
     HGLOBAL paths = ClipboardGetFiles();
     if (path_list_empty(paths)) {
         // Nothing on the clipboard that names a file as it stands.
@@ -204,6 +210,8 @@ void ShowBackgroundMenu(HWND view) {
     enum { NEW_FOLDER = 5, FOLDER_PROPERTIES = 6 };
     // Taken before the menu: while it is tracked the view may move on.
     std::vector<WCHAR> folder(state->folderPath, state->folderPath + wide_length(state->folderPath) + 1);
+    ComRef<IMalloc> allocator = shell_allocator();
+    LPITEMIDLIST folder_pidl = allocator ? pidl_copy(allocator.get(), state->listing->pidl) : nullptr;
     if (folder[0]) {
         load_text(IDS_NEW_FOLDER, text, sizeof text);
         AppendMenuA(menu, MF_STRING, NEW_FOLDER, text);
@@ -216,13 +224,14 @@ void ShowBackgroundMenu(HWND view) {
     if (chosen == NEW_FOLDER) new_folder_dialog(view, folder.data(), cursor.x, cursor.y);
     // The shown folder itself: its list joined with nothing (the desktop's
     // is the display control panel).
-    if (chosen == FOLDER_PROPERTIES) shell_properties(view, state->listing->pidl, nullptr);
+    if (chosen == FOLDER_PROPERTIES && folder_pidl) shell_properties(view, folder_pidl, nullptr);
+    if (folder_pidl) allocator->Free(folder_pidl);
 }
 
 DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, WCHAR* target) {
     target[0] = 0;
     if (!item) {
-        wide_copy(state->folderPath, target, MAX_PATH);
+        if (!wide_copy(state->folderPath, target, MAX_PATH) || !target[0]) return DROP_NONE;
         return DROP_FOLDER;
     }
     if (!item->path || !wide_copy(item->path, target, MAX_PATH)) {
@@ -256,6 +265,7 @@ void OnDropFiles(HWND view, HGLOBAL paths) {
     }
     WCHAR target[MAX_PATH];
     DropKind kind = ClassifyDropTarget(state, state->dropHoverItem, target);
+    if (!target[0]) kind = DROP_NONE;  // no path: nowhere the shell could put them
     enum { CANCEL = 0, COPY = 1, MOVE = 2, SHORTCUT = 3, OPEN_WITH = 4 };
     HMENU menu = CreatePopupMenu();
     int choice = CANCEL;

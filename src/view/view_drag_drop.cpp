@@ -11,6 +11,7 @@
 #include "transfer/clipboard.h"
 #include "transfer/path_list.h"
 #include "view/cell_painting.h"
+#include "view/view_commands.h"
 #include "view/view_state.h"
 
 int view_drag_starts = 0;
@@ -34,6 +35,11 @@ void drag_over(HWND view, DropEvent* drop) {
         ScreenToClient(view, &point);
         drop->effect = dragFormat == CF_TEXT ? DROPEFFECT_COPY | DROPEFFECT_LINK : DROPEFFECT_COPY;
         SendMessageA(view, UM_DRAGHOVER, MAKEWPARAM(WORD(point.x), WORD(point.y)), 0);
+        // Files dropped where there is no path would go nowhere the user chose.
+        ViewState* state = view_state_of(view);
+        WCHAR target[MAX_PATH];
+        if (dragFormat == CF_HDROP && state && ClassifyDropTarget(state, state->dropHoverItem, target) == DROP_NONE)
+            drop->effect = DROPEFFECT_NONE;
     }
     if (ViewState* state = view_state_of(view))
         state->rightDrag = (drop->keyState & MK_RBUTTON) || GetKeyState(VK_RBUTTON) < 0;

@@ -6,6 +6,7 @@
 
 #include "folder/folder_listing.h"
 #include "shell/context_menu.h"
+#include "shell/item_id_list.h"
 #include "shell/shell_actions.h"
 #include "shell/code_page_text.h"
 #include "shell/shell_names.h"
@@ -178,8 +179,17 @@ void OnRightButtonUp(HWND view, int x, int y) {
     // menu's drawing messages to it.
     POINT screen{x, y};
     ClientToScreen(view, &screen);
-    LPCITEMIDLIST items[] = {item->pidl};
-    shell_context_menu(GetParent(view), state->listing->folder, items, 1, screen);
+    // The menu's loop may let a refresh free the item or an open release the
+    // folder: it works on a copy and a reference of its own.
+    ComRef<IMalloc> allocator = shell_allocator();
+    LPITEMIDLIST pidl = allocator ? pidl_copy(allocator.get(), item->pidl) : nullptr;
+    if (!pidl) return;
+    IShellFolder* folder = state->listing->folder;
+    if (folder) folder->AddRef();
+    LPCITEMIDLIST items[] = {pidl};
+    shell_context_menu(GetParent(view), folder, items, 1, screen);
+    if (folder) folder->Release();
+    allocator->Free(pidl);
 }
 
 void OnMouseMove(HWND view, int x, int y) {

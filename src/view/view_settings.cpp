@@ -1,5 +1,6 @@
 #include "view/view_settings.h"
 
+#include "folder/folder_listing.h"
 #include "folder/folder_watcher.h"
 #include "folder/thumbnail_worker.h"
 #include "pictures/susie_host.h"
@@ -15,6 +16,16 @@ void ApplySettings(HWND view, const Settings& confirmed) {
     thumbs_stop();
     settings = confirmed;
     BuildPaintResources(view, settings);
+    // A new font or spacing changes the cells' size: the rows and the range
+    // follow, and the current item stays in view.
+    UpdateScrollRange(view, 0, 0);
+    if (state->listing && state->currentItem) {
+        const int current = ptrlist_index_of(state->listing->items, state->currentItem);
+        if (current > 0) {
+            EnsureVisible(view, current, REVEAL_FORWARD);
+            EnsureVisible(view, current, REVEAL_BACKWARD);
+        }
+    }
     InvalidateRect(view, nullptr, FALSE);
     // Rebuilt on every confirmation, whatever changed.
     plugins_free(plugin_list);

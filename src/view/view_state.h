@@ -23,6 +23,10 @@ struct ViewState {
     int rightDrag;               // the last drag over the view had the right button down
     int pressX;                  // client point of the last press on an item; -1: none
     int pressY;
+    // An open or a refresh is under way (a shell call in it may let other
+    // messages in), and a folder change came meanwhile: taken after it.
+    int listingBusy;
+    int folderChangePending;
 };
 
 enum ViewMessage : UINT {

@@ -1,4 +1,5 @@
 #include "folder/folder_listing.h"
+#include "folder/item_sort.h"
 
 #include <gtest/gtest.h>
 
@@ -228,38 +229,81 @@ TEST_F(ListingTest, RefreshWithoutChangeKeepsEveryRecord) {
     EXPECT_EQ(after, nodes);
 }
 
-TEST_F(ListingTest, RenamedAndGrownFilesComeBackAtTheEnd) {
+TEST_F(ListingTest, RenamedFilesComeBackAtTheEndAndGrownOnesKeepTheirPlace) {
     open_dir();
-    const std::vector<std::string> before = names_of(listing);
+    const std::vector<FolderItem*> before = items_of(listing);
     std::map<std::string, FolderItem*> records;
-    for (FolderItem* item : items_of(listing)) records[item->name] = item;
+    for (FolderItem* item : before) records[item->name] = item;
 
     ASSERT_TRUE(MoveFileA(dir.file("a.jpg").c_str(), dir.file("b.jpg").c_str()));
     ASSERT_TRUE(make_file(dir.file("noext"), 6));
     ASSERT_EQ(listing_refresh(nullptr, &listing), 1);
 
-    std::vector<std::string> expected;
-    for (const std::string& name : before) {
-        if (name != "a.jpg" && name != "noext") expected.push_back(name);
-    }
-    const std::vector<std::string> after = names_of(listing);
+    std::vector<FolderItem*> expected;
+    for (FolderItem* item : before)
+        if (item != records["a.jpg"]) expected.push_back(item);
+    const std::vector<FolderItem*> after = items_of(listing);
     ASSERT_EQ(after.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3), expected);
-    // The two new items follow in enumeration order.
-    FolderListing fresh{};
-    fresh.items = ptrlist_new();
-    ASSERT_EQ(listing_open_name(nullptr, &fresh, wide_text(dir.path()).c_str()), 1);
-    std::vector<std::string> enumeration_order;
-    for (const std::string& name : names_of(fresh)) {
-        if (name == "b.jpg" || name == "noext") enumeration_order.push_back(name);
-    }
-    listing_free(&fresh);
-    shell_free(fresh.pidl);
-    EXPECT_EQ(std::vector<std::string>(after.begin() + 3, after.end()), enumeration_order);
+    EXPECT_EQ(std::vector<FolderItem*>(after.begin(), after.begin() + 4), expected);
+    EXPECT_STREQ(after.back()->name, "b.jpg");
+    EXPECT_EQ(after.back()->size_low, 100u);
+    EXPECT_EQ(records["noext"]->size_low, 6u) << "updated where it stands";
+    EXPECT_EQ(listing_refresh(nullptr, &listing), 0);
+}
 
-    for (const std::string& name : expected) EXPECT_EQ(find(listing, name), records[name]) << name;
-    EXPECT_EQ(find(listing, "noext")->size_low, 6u);
-    EXPECT_EQ(find(listing, "b.jpg")->size_low, 100u);
+// A picture saved in place: the same item, where it stood, its thumbnail
+// and size to be made again, whether its size changed or only its time.
+TEST_F(ListingTest, AFileWrittenAgainIsUpdatedWhereItStands) {
+    open_dir();
+    const std::vector<FolderItem*> before = items_of(listing);
+    FolderItem* picture = find(listing, "a.jpg");
+    ASSERT_NE(picture, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "another size" : "the same size, a later write");
+        picture->thumbnail = CreateBitmap(1, 1, 1, 32, nullptr);
+        picture->thumbnail_box_width = picture->thumbnail_box_height = 32;
+        picture->pict_width = picture->pict_height = 7;
+        const FILETIME old_time = picture->write_time;
+        if (round == 0) {
+            HANDLE file = CreateFileA(dir.file("a.jpg").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(file, INVALID_HANDLE_VALUE);
+            ULARGE_INTEGER later{};
+            later.LowPart = old_time.dwLowDateTime;
+            later.HighPart = old_time.dwHighDateTime;
+            later.QuadPart += 36000000000ull;  // an hour on
+            const FILETIME written{later.LowPart, later.HighPart};
+            ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+            CloseHandle(file);
+        } else {
+            ASSERT_TRUE(make_file(dir.file("a.jpg"), 150));
+        }
+        ASSERT_EQ(listing_refresh(nullptr, &listing), 1);
+        EXPECT_EQ(items_of(listing), before);
+        EXPECT_EQ(picture->thumbnail, nullptr);
+        EXPECT_EQ(picture->thumbnail_box_width, 0);
+        EXPECT_EQ(picture->pict_width, 0);
+        EXPECT_NE(CompareFileTime(&picture->write_time, &old_time), 0);
+        EXPECT_EQ(listing_refresh(nullptr, &listing), 0);
+    }
+    EXPECT_EQ(picture->size_low, 150u);
+}
+
+TEST_F(ListingTest, AFileReplacedByAFolderOfItsNameJoinsTheFolders) {
+    open_dir();
+    listing_sort_items(&listing, SORT_BY_NAME);
+    FolderItem* replaced = find(listing, "noext");
+    ASSERT_NE(replaced, nullptr);
+    ASSERT_TRUE(DeleteFileA(dir.file("noext").c_str()));
+    ASSERT_TRUE(CreateDirectoryA(dir.file("noext").c_str(), nullptr));
+    ASSERT_EQ(listing_refresh(nullptr, &listing), 1);
+    EXPECT_EQ(find(listing, "noext"), replaced) << "the same item";
+    EXPECT_TRUE(replaced->attributes & SFGAO_FOLDER);
+    // Folders first, then the files: the replaced item among the folders.
+    const std::vector<FolderItem*> after = items_of(listing);
+    ASSERT_EQ(after.size(), 5u);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ((after[i]->attributes & SFGAO_FOLDER) != 0, i < 3) << after[i]->name;
 }
 
 TEST_F(ListingTest, RefreshSeesAFileRenamedBehindAHiddenExtension) {

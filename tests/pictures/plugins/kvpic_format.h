@@ -25,6 +25,7 @@ inline constexpr char kvpic_overflow = 'O';      // 8-bit, biClrUsed 0x40000001,
 inline constexpr char kvpic_huge = 'W';          // 24-bit, claims 0x7FFFFFFF x 0x7FFFFFFF
 inline constexpr char kvpic_bitfields = 'F';     // 16-bit, 5-6-5 masks after the header
 inline constexpr char kvpic_no_pixels = 'E';     // success, but no pixel block
+inline constexpr char kvpic_top_down = 'D';      // 24-bit, a negative height: the rows top row first
 
 struct KvpicDelivery {
     char mode;
@@ -115,6 +116,9 @@ inline KvpicDelivery kvpic_delivery(char mode, int width, int height) {
     case kvpic_no_pixels:
         d.pixel_bytes = 0;
         break;
+    case kvpic_top_down:
+        d.header.biHeight = -height;
+        break;
     }
     return d;
 }
@@ -128,14 +132,16 @@ inline DWORD kvpic_table_entry(const KvpicDelivery& d, DWORD i) {
     return i | (255 - i) << 8 | (i / 2) << 16;  // blue, green, red
 }
 
-// The rows as delivered, bottom-up and padded, into size bytes.
+// The rows as delivered, padded, bottom-up (top-down for a negative height),
+// into size bytes.
 inline void kvpic_rows(const KvpicDelivery& d, const BYTE* file_pixels, BYTE* out, DWORD size) {
     std::memset(out, 0, size);
     const DWORD row_bytes = DWORD(d.width) * (d.bits / 8);
     for (int r = 0; r < d.height; ++r) {
         const DWORD at = DWORD(r) * d.stride;
         if (at >= size) break;
-        std::memcpy(out + at, file_pixels + DWORD(d.height - 1 - r) * row_bytes,
+        const int file_row = d.header.biHeight < 0 ? r : d.height - 1 - r;
+        std::memcpy(out + at, file_pixels + DWORD(file_row) * row_bytes,
                     row_bytes < size - at ? row_bytes : size - at);
     }
 }

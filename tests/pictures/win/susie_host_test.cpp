@@ -430,6 +430,19 @@ TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
     EXPECT_EQ(Bytes(top_left, top_left + 3), Bytes(file.begin() + 10, file.begin() + 13));
     DeleteObject(result.bitmap);
 
+    // A top-down answer: its size is the picture's, not "40x-30".
+    ASSERT_EQ(make_thumbnail(picture_path(picture("d.kvp", kvpic_file(kvpic_top_down))).c_str(), 0, 0, &result, list),
+              1);
+    EXPECT_EQ(take_asked(), "kvpic;");
+    EXPECT_EQ(result.width, kWidth);
+    EXPECT_EQ(result.height, kHeight);
+    ASSERT_EQ(GetObjectA(result.bitmap, sizeof section, &section), int(sizeof section));
+    EXPECT_EQ(section.dsBm.bmHeight, kHeight);
+    // Drawn the right way up: the file's first pixel is still the top left.
+    top_left = static_cast<const BYTE*>(section.dsBm.bmBits) + 4 * kWidth * (kHeight - 1);
+    EXPECT_EQ(Bytes(top_left, top_left + 3), Bytes(file.begin() + 10, file.begin() + 13));
+    DeleteObject(result.bitmap);
+
     BmpFile bmp;
     bmp.pixels = Bytes(4, 0x40);
     ASSERT_EQ(make_thumbnail(picture_path(picture("b.bmp", make_bmp_bytes(bmp))).c_str(), 0, 0, &result, list), 1);
