@@ -39,6 +39,18 @@ void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item
 }  // namespace
 
 int item_file_size(IShellFolder* folder, const FolderItem* item, WIN32_FIND_DATAW* find_data) {
+    // The file's own answer first: the shell's copy in the list keeps the
+    // write time to two seconds, too coarse to see a picture saved again.
+    WIN32_FILE_ATTRIBUTE_DATA file{};
+    if (item->path && GetFileAttributesExW(item->path, GetFileExInfoStandard, &file)) {
+        find_data->dwFileAttributes = file.dwFileAttributes;
+        find_data->ftCreationTime = file.ftCreationTime;
+        find_data->ftLastAccessTime = file.ftLastAccessTime;
+        find_data->ftLastWriteTime = file.ftLastWriteTime;
+        find_data->nFileSizeHigh = file.nFileSizeHigh;
+        find_data->nFileSizeLow = file.nFileSizeLow;
+        return 1;
+    }
     const HRESULT result = SHGetDataFromIDListW(folder, item->pidl, SHGDFIL_FINDDATA, find_data, sizeof *find_data);
     if (SUCCEEDED(result)) return 1;
     // A path holding a wildcard would find another file.
