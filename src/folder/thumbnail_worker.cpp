@@ -9,6 +9,7 @@
 #include "folder/paint_lock.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/susie_host.h"
+#include "shell/wide_path.h"
 
 namespace {
 
@@ -145,7 +146,10 @@ DWORD WINAPI thumbs_thread(void* parameter) {
         position = position == count ? 0 : position + 1;
         if (passed_over(item, w)) continue;
         ThumbnailResult result{};
-        if (!make_thumbnail(item->path, w.box_width, w.box_height, &result, w.plugins, &scratch)) continue;
+        // A path of MAX_PATH units or more is read through its \\?\ form.
+        const std::vector<WCHAR> file = long_path_form(item->path);
+        if (file.empty() || !make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch))
+            continue;
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);
             break;
