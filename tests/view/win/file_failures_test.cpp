@@ -119,10 +119,11 @@ protected:
 }  // namespace
 
 TEST_F(FileFailures, TypedNamesThatAreNoNamesAreRefusedAndStayToBeMended) {
-    make_file("c.bmp", 10);
-    make_folder("sub");
-    make_folder("d1");
-    start();
+    // Shown one level down, so that ..\ stays within the test's folder.
+    const std::string shown = make_folder("shown");
+    for (const char* name : {"sub", "d1"}) ASSERT_TRUE(CreateDirectoryA((shown + "\\" + name).c_str(), nullptr));
+    ASSERT_TRUE(write_file_bytes(shown + "\\c.bmp", Bytes(10, 1)));
+    start("", shown);
     struct Case {
         const wchar_t* typed;
         UINT why;
@@ -135,7 +136,7 @@ TEST_F(FileFailures, TypedNamesThatAreNoNamesAreRefusedAndStayToBeMended) {
         {L"c.bmp ", IDS_NAME_TRAILING_DOT_OR_SPACE}, {L"..", IDS_NAME_TRAILING_DOT_OR_SPACE},
         {L"", IDS_NAME_EMPTY},
     };
-    const std::vector<std::string> before = names_in(folder.path());
+    const std::vector<std::string> before = names_in(shown);
     for (const auto& [item, opens] : {std::pair<const char*, int>{"c.bmp", IDM_RENAME}, {"d1", IDM_RENAME}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(code_page_text(c.typed) + " for " + item);
@@ -144,17 +145,18 @@ TEST_F(FileFailures, TypedNamesThatAreNoNamesAreRefusedAndStayToBeMended) {
             EXPECT_EQ(result.said, text_with_name(c.why, c.typed));
             EXPECT_TRUE(result.stayed);
             EXPECT_EQ(result.kept, c.typed);
-            EXPECT_EQ(names_in(folder.path()), before);
-            EXPECT_EQ(names_in(folder.file("sub")), std::vector<std::string>{});
-            EXPECT_FALSE(exists(folder.file("..\\c.bmp")));
+            EXPECT_EQ(names_in(shown), before);
+            EXPECT_EQ(names_in(shown + "\\sub"), std::vector<std::string>{});
+            EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"shown"});
         }
     }
     // The same rules for a new folder.
-    const NameAttempt result = attempt(
-        [&] { new_folder_dialog(main, wide_text(folder.path()).c_str(), 10, 10); }, 1008, L"..\\d1moved");
+    const NameAttempt result =
+        attempt([&] { new_folder_dialog(main, wide_text(shown).c_str(), 10, 10); }, 1008, L"..\\d1moved");
     EXPECT_EQ(result.said, text_with_name(IDS_NAME_BAD_CHARACTER));
     EXPECT_TRUE(result.stayed);
-    EXPECT_EQ(names_in(folder.path()), before);
+    EXPECT_EQ(names_in(shown), before);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"shown"});
 }
 
 TEST_F(FileFailures, ARenameOrNewFolderTheSystemRefusesSaysWhyAndTheDialogStays) {

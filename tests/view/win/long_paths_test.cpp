@@ -32,6 +32,23 @@ bool write_long(const std::wstring& path, const Bytes& bytes) {
     return ok && written == bytes.size();
 }
 
+// Removes a tree whose paths pass MAX_PATH, which the fixture's own
+// clean-up does not reach.
+void remove_long_tree(const std::wstring& path) {
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(long_form(path + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) remove_long_tree(path + L"\\" + name);
+            else DeleteFileW(long_form(path + L"\\" + name).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(long_form(path).c_str());
+}
+
 // The text of a message box: its static control, in UTF-16.
 std::wstring box_text(HWND box) {
     WCHAR text[2048] = L"";
@@ -59,6 +76,10 @@ protected:
         ASSERT_TRUE(write_long(sidecar, Bytes(100, 'x')));
         start("", code_page_text(shown));
         ASSERT_EQ(std::wstring(state->folderPath), shown);
+    }
+    void TearDown() override {
+        GuiTest::TearDown();
+        remove_long_tree(wide_text(folder.path()) + L"\\" + std::wstring(40, L'a'));
     }
     FolderItem* find(const wchar_t* name) {
         for (FolderItem* it : items())
