@@ -248,7 +248,7 @@ TEST_F(FileFailures, DISABLED_WithoutARecycleBinDeleteAsksAgainAndDestroysOnlyOn
     const std::string unix_home = "/tmp/korvane-no-bin-" + std::to_string(GetCurrentProcessId());
     std::string home = "Z:" + unix_home;
     std::replace(home.begin(), home.end(), '/', '\\');
-    ASSERT_TRUE(CreateDirectoryA(home.c_str(), nullptr));
+    CreateDirectoryA(home.c_str(), nullptr);  // perhaps left by an earlier run
     ASSERT_TRUE(write_file_bytes(home + "\\Trash", Bytes(1, 0)));  // no folder to hold a bin
     SetEnvironmentVariableA("XDG_DATA_HOME", unix_home.c_str());
     make_file("gone.dat", 10);
