@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <vector>
 
 #include "app/frame.h"
 #include "app/resource_ids.h"
@@ -10,6 +11,7 @@
 #include "pictures/susie_host.h"
 #include "settings/settings.h"
 #include "shell/code_page_text.h"
+#include "shell/wide_path.h"
 
 namespace {
 
@@ -139,7 +141,10 @@ void LoadPictureIntoWindow(HWND window, const WCHAR* path) {
     PluginList* plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
     // A picture whose bitmap could not be made counts as not loaded: the
     // window keeps its size and says so instead of growing around nothing.
-    if (record && make_thumbnail(path, 0, 0, &loaded, plugins, nullptr, settings.picture.Orientation != 0) &&
+    // A path of MAX_PATH units or more is read through its \\?\ form.
+    const std::vector<WCHAR> file = long_path_form(path);
+    if (record && !file.empty() &&
+        make_thumbnail(file.data(), 0, 0, &loaded, plugins, nullptr, settings.picture.Orientation != 0) &&
         loaded.bitmap) {
         // A top-down picture reports a negative height; the window measures
         // the bitmap as drawn.

@@ -12,6 +12,7 @@
 #include "pictures/outside_call.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/susie_host.h"
+#include "shell/wide_path.h"
 
 namespace {
 
@@ -171,7 +172,10 @@ void thumbs_walk(ThumbRun& w) {
         // The walk's own copy: a plug-in that does not return may outlive the item.
         const std::wstring path = item->path;
         ThumbnailResult result{};
-        if (!make_thumbnail(path.c_str(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
+        // A path of MAX_PATH units or more is read through its \\?\ form.
+        const std::vector<WCHAR> file = long_path_form(path.c_str());
+        if (file.empty() ||
+            !make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
             continue;
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);

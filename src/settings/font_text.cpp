@@ -87,20 +87,31 @@ void font_text_read(const char* text, LOGFONTA* font) {
 }
 
 int font_text_write(const LOGFONTA* font, char* out, std::size_t size) {
-    // Doubling a double quote inside the quotes keeps such a face whole when
-    // it is read back; no other face changes its text.
-    char face[2 * LF_FACESIZE + 1];
+    // Read back, a doubled double quote is one and any other is dropped, so
+    // the face's own quotes go doubled. The enclosing quotes keep a comma
+    // inside the face; a face of nothing but quotes goes without them, as
+    // they would pair with its own and read back one quote longer.
+    char face[2 * LF_FACESIZE + 3];
     std::size_t length = 0;
+    bool only_quotes = true;
+    face[length++] = '"';
     for (std::size_t i = 0; i < LF_FACESIZE && font->lfFaceName[i] != '\0'; ++i) {
         if (font->lfFaceName[i] == '"') face[length++] = '"';
+        else only_quotes = false;
         face[length++] = font->lfFaceName[i];
     }
+    face[length++] = '"';
     face[length] = '\0';
-    const int written = std::snprintf(out, size, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,\"%s\"", int(font->lfHeight),
+    const char* shown = face;
+    if (only_quotes && length > 2) {
+        face[length - 1] = '\0';
+        shown = face + 1;
+    }
+    const int written = std::snprintf(out, size, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%s", int(font->lfHeight),
                                       int(font->lfWidth), int(font->lfEscapement), int(font->lfOrientation),
                                       int(font->lfWeight), font->lfItalic, font->lfUnderline, font->lfStrikeOut,
                                       font->lfCharSet, font->lfOutPrecision, font->lfClipPrecision,
-                                      font->lfQuality, font->lfPitchAndFamily, face);
+                                      font->lfQuality, font->lfPitchAndFamily, shown);
     if (written < 0 || std::size_t(written) >= size) {
         if (size > 0) out[0] = '\0';
         return 0;

@@ -12,6 +12,7 @@
 #include "shell/item_id_list.h"
 #include "shell/module_dir.h"
 #include "shell/shell_names.h"
+#include "shell/shell_resources.h"
 
 Settings settings_working{};
 

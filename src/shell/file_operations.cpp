@@ -12,17 +12,56 @@
 
 namespace {
 
-int shell_file_operation(HWND owner, UINT operation, const WCHAR* paths, const WCHAR* destination, FILEOP_FLAGS flags) {
+// The shell's result as a system error code: some of its results are
+// older codes of its own, which mean other things as system codes.
+DWORD system_error_of(int result, BOOL aborted) {
+    if (aborted) return ERROR_CANCELLED;
+    switch (result) {
+    case 0:
+        return 0;
+    case 0x75:  // cancelled
+        return ERROR_CANCELLED;
+    case 0x78:  // access denied at the source
+        return ERROR_ACCESS_DENIED;
+    case 0x79:  // path too deep
+    case 0x81:  // name too long
+        return ERROR_FILENAME_EXCED_RANGE;
+    case 0x7C:  // no such source
+        return ERROR_FILE_NOT_FOUND;
+    case 0x85:  // too large for the destination
+        return ERROR_FILE_TOO_LARGE;
+    case 0x402:  // a path that names nothing
+        return ERROR_PATH_NOT_FOUND;
+    }
+    if ((result >= 0x71 && result <= 0x88 && result != 0x7B && result != 0x7F) || result == 0xB7 ||
+        result >= 0x10000)
+        return ERROR_CAN_NOT_COMPLETE;  // the shell's own, with no system twin
+    return DWORD(result);
+}
+
+bool is_folder(const WCHAR* path) {
+    const DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+DWORD shell_file_operation(HWND owner, UINT operation, const WCHAR* paths, const WCHAR* destination,
+                           FILEOP_FLAGS flags) {
+    for (const WCHAR* path = paths; *path; path += wide_length(path) + 1)
+        if (wide_length(path) >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
     // The destination must end in two zeros.
     WCHAR to[MAX_PATH + 2] = {};
-    if (destination && !wide_copy(destination, to, MAX_PATH)) return ERROR_BUFFER_OVERFLOW;
+    if (destination && !wide_copy(destination, to, MAX_PATH)) return ERROR_FILENAME_EXCED_RANGE;
+    // A destination that is gone would be made anew, as a folder or a file,
+    // depending on the shell.
+    if (destination && !is_folder(to)) return ERROR_PATH_NOT_FOUND;
     SHFILEOPSTRUCTW operation_info{};
     operation_info.hwnd = owner;
     operation_info.wFunc = operation;
     operation_info.pFrom = paths;
     operation_info.pTo = destination ? to : nullptr;
-    operation_info.fFlags = flags;
-    return SHFileOperationW(&operation_info);
+    operation_info.fFlags = flags | FOF_NOERRORUI;
+    const int result = SHFileOperationW(&operation_info);
+    return system_error_of(result, operation_info.fAnyOperationsAborted);
 }
 
 const WCHAR* file_name_of(const WCHAR* path) {
@@ -32,18 +71,31 @@ const WCHAR* file_name_of(const WCHAR* path) {
 
 }  // namespace
 
-int file_delete(HWND owner, const WCHAR* paths, int recycle) {
+DWORD file_delete(HWND owner, const WCHAR* paths, int recycle) {
     FILEOP_FLAGS flags = FOF_NOCONFIRMATION;
-    if (recycle == 1) flags |= FOF_ALLOWUNDO;
-    return shell_file_operation(owner, FO_DELETE, paths, nullptr, flags);
+    if (recycle == 1) flags |= FOF_ALLOWUNDO | FOF_WANTNUKEWARNING;
+    DWORD error = shell_file_operation(owner, FO_DELETE, paths, nullptr, flags);
+    // Whatever the shell said, what is still there was not deleted.
+    for (const WCHAR* path = paths; !error && *path; path += wide_length(path) + 1)
+        if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES) error = ERROR_CAN_NOT_COMPLETE;
+    return error;
 }
 
-int file_copy_to(HWND owner, const WCHAR* destination, const WCHAR* paths) {
+DWORD file_copy_to(HWND owner, const WCHAR* destination, const WCHAR* paths) {
     return shell_file_operation(owner, FO_COPY, paths, destination, 0);
 }
 
-int file_move_to(HWND owner, const WCHAR* destination, const WCHAR* paths) {
+DWORD file_move_to(HWND owner, const WCHAR* destination, const WCHAR* paths) {
     return shell_file_operation(owner, FO_MOVE, paths, destination, 0);
+}
+
+int recycle_bin_takes(const WCHAR* path) {
+    if (!path || wide_length(path) >= MAX_PATH) return 0;
+    WCHAR root[MAX_PATH];
+    if (!GetVolumePathNameW(path, root, MAX_PATH) || GetDriveTypeW(root) != DRIVE_FIXED) return 0;
+    SHQUERYRBINFO bin{};
+    bin.cbSize = sizeof bin;
+    return SUCCEEDED(SHQueryRecycleBinW(root, &bin));
 }
 
 int shortcut_name_for(const WCHAR* destination, const WCHAR* path, WCHAR* name) {
@@ -105,12 +157,17 @@ int open_with_parameters(const WCHAR* paths, WCHAR* parameters) {
     return taken;
 }
 
-void open_with_program(HWND owner, const WCHAR* program, const WCHAR* paths) {
-    if (!*paths) return;
+DWORD open_with_program(HWND owner, const WCHAR* program, const WCHAR* paths) {
+    if (!*paths) return 0;
     WCHAR directory[MAX_PATH];
-    if (!wide_copy(paths, directory, MAX_PATH)) return;
+    if (!wide_copy(paths, directory, MAX_PATH)) return ERROR_FILENAME_EXCED_RANGE;
     wide_path_cut_last(directory);
     WCHAR parameters[MAX_PATH];
-    if (!open_with_parameters(paths, parameters)) return;
-    ShellExecuteW(owner, nullptr, program, parameters, directory, SW_SHOWDEFAULT);
+    if (!open_with_parameters(paths, parameters)) return ERROR_FILENAME_EXCED_RANGE;
+    SetLastError(0);
+    const auto started = reinterpret_cast<INT_PTR>(ShellExecuteW(owner, nullptr, program, parameters, directory,
+                                                                 SW_SHOWDEFAULT));
+    if (started > 32) return 0;
+    const DWORD error = GetLastError();
+    return error ? error : ERROR_CAN_NOT_COMPLETE;
 }

@@ -1,19 +1,32 @@
 // What Korvane does to files on the user's behalf: delete, copy, move,
 // shortcuts, running a program on files. Paths are exact UTF-16 paths;
-// path lists are runs of zero-terminated paths ended by an empty one; every
-// path built here is held to MAX_PATH - 1 units and one that would be
-// longer is not built. None of these updates the view: the watcher or a
-// refresh brings changes.
+// path lists are runs of zero-terminated paths ended by an empty one. The
+// shell's file operations take only paths shorter than MAX_PATH units, and
+// every path built here is held to that; a longer one is refused, never
+// cut. None of these updates the view: the watcher or a refresh brings
+// changes.
 #pragma once
 
 #include <windows.h>
 
+// The shell shows no errors of its own for these three: the caller says
+// what failed, once. Each gives 0 on success, ERROR_CANCELLED when the user
+// stopped it at one of the shell's questions, else the system's error code
+// (the shell's own older codes turned into the nearest one).
+
 // FO_DELETE without a question of the shell's own (the view asked); with
-// recycle 1 to the recycle bin. The shell's result (0 on success).
-int file_delete(HWND owner, const WCHAR* paths, int recycle);
-// FO_COPY / FO_MOVE into destination; the shell asks its own questions.
-int file_copy_to(HWND owner, const WCHAR* destination, const WCHAR* paths);
-int file_move_to(HWND owner, const WCHAR* destination, const WCHAR* paths);
+// recycle 1 to the recycle bin, where the shell asks before it destroys what
+// the bin does not take after all (a full bin, a file too large).
+DWORD file_delete(HWND owner, const WCHAR* paths, int recycle);
+// FO_COPY / FO_MOVE into destination, which must be an existing folder; the
+// shell asks its own questions (an existing name).
+DWORD file_copy_to(HWND owner, const WCHAR* destination, const WCHAR* paths);
+DWORD file_move_to(HWND owner, const WCHAR* destination, const WCHAR* paths);
+// 1 when the recycle bin can take what is at path: a path the shell takes,
+// on a fixed drive (removable, network and optical drives have no bin of
+// their own) whose bin answers. Some shells, asked to recycle what the bin
+// cannot take, destroy it without a word.
+int recycle_bin_takes(const WCHAR* path);
 
 // One shortcut in destination per path, named "<file name>へのショートカット.lnk",
 // numbered "(2)", "(3)", ... before the suffix when the name is taken.
@@ -33,5 +46,6 @@ int shortcut_create(const WCHAR* shortcut_path, const WCHAR* target, const WCHAR
 // name's & | < > as commands. Names that would not fit whole into
 // MAX_PATH - 1 units are left out. The number of names taken.
 int open_with_parameters(const WCHAR* paths, WCHAR* parameters);
-// Runs program on the listed files in the folder of the first one.
-void open_with_program(HWND owner, const WCHAR* program, const WCHAR* paths);
+// Runs program on the listed files in the folder of the first one. 0, or
+// the system's reason why it could not be started.
+DWORD open_with_program(HWND owner, const WCHAR* program, const WCHAR* paths);

@@ -1,6 +1,7 @@
 #include "shell/shell_names.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "shell/code_page_text.h"
@@ -69,13 +70,95 @@ int display_name_of(IShellFolder* folder, LPCITEMIDLIST item, DWORD flags, char*
     return whole;
 }
 
-WCHAR* item_path_of(IShellFolder* folder, LPCITEMIDLIST item) {
+namespace {
+
+// Some shells keep a parsing name in a MAX_PATH buffer and cut a longer one
+// without a word (Wine does, at MAX_PATH - 1 units): a name that long is the
+// item's own path only when made anew.
+bool may_be_cut(const WCHAR* path) { return wide_length(path) >= MAX_PATH - 1; }
+
+// The shell's parsing name when it is a file-system path; null otherwise.
+WCHAR* parsing_path(IShellFolder* folder, LPCITEMIDLIST item) {
     WCHAR* path = display_name_block(folder, item, SHGDN_FORPARSING);
     if (path && !is_file_system_path(path)) {
         shell_free(path);
         path = nullptr;
     }
     return path;
+}
+
+// The last element's own name in its folder (the parent list, not the
+// desktop), as the file system has it; empty when there is none.
+std::wstring own_name_in_parent(IShellFolder* desktop, LPCITEMIDLIST parent, LPCITEMIDLIST last) {
+    ComRef<IShellFolder> folder;
+    if (FAILED(desktop->BindToObject(parent, nullptr, IID_IShellFolder, folder.put_void())) || !folder) return {};
+    WCHAR* block = display_name_block(folder.get(), last, SHGDN_INFOLDER | SHGDN_FORPARSING);
+    std::wstring name = block ? std::wstring(block) : std::wstring();
+    if (block) shell_free(block);
+    // A name with a separator would be a path of its own.
+    if (name.find(L'\\') != std::wstring::npos) name.clear();
+    return name;
+}
+
+// The exact path of an absolute list: the shell's parsing name where it
+// cannot have been cut, else the nearest ancestor's that cannot, followed by
+// each element's own name. Empty when there is no such path or it would not
+// fit kMaxPathUnits.
+std::wstring exact_path_of(IShellFolder* desktop, LPCITEMIDLIST absolute) {
+    ComRef<IMalloc> allocator = shell_allocator();
+    if (!allocator || !absolute || absolute->mkid.cb == 0) return {};
+    std::vector<std::wstring> names;  // nearest first
+    std::wstring path;
+    LPITEMIDLIST list = pidl_copy(allocator.get(), absolute);
+    while (list && path.empty()) {
+        WCHAR* whole = parsing_path(desktop, list);
+        if (whole && !may_be_cut(whole)) path = whole;
+        if (whole) shell_free(whole);
+        if (!path.empty()) break;
+        // A drive or share is never that long: only a folder's entry is
+        // made anew.
+        LPITEMIDLIST parent = pidl_parent(allocator.get(), list);
+        std::wstring name;
+        if (parent && parent->mkid.cb) name = own_name_in_parent(desktop, parent, pidl_last(list));
+        allocator->Free(list);
+        list = nullptr;
+        if (name.empty()) {
+            if (parent) allocator->Free(parent);
+            return {};
+        }
+        names.push_back(std::move(name));
+        list = parent;
+    }
+    if (list) allocator->Free(list);
+    for (auto name = names.rbegin(); name != names.rend() && !path.empty(); ++name) {
+        if (path.back() != L'\\') path += L'\\';
+        path += *name;
+    }
+    if (path.size() >= std::size_t(kMaxPathUnits)) path.clear();
+    return path;
+}
+
+}  // namespace
+
+WCHAR* item_path_of(IShellFolder* folder, LPCITEMIDLIST item) {
+    WCHAR* path = parsing_path(folder, item);
+    if (!path || !may_be_cut(path)) return path;
+    shell_free(path);
+    // Made anew from the folder's own list and the item's.
+    ComRef<IPersistFolder2> persist;
+    ComRef<IShellFolder> desktop;
+    LPITEMIDLIST folder_list = nullptr;
+    if (FAILED(folder->QueryInterface(IID_IPersistFolder2, persist.put_void())) || !persist ||
+        FAILED(persist->GetCurFolder(&folder_list)) || !folder_list || FAILED(SHGetDesktopFolder(desktop.put())))
+        return nullptr;
+    LPITEMIDLIST absolute = pidl_concat(folder_list, item);
+    shell_free(folder_list);
+    const std::wstring exact = absolute ? exact_path_of(desktop.get(), absolute) : std::wstring();
+    shell_free(absolute);
+    if (exact.empty()) return nullptr;
+    auto* block = static_cast<WCHAR*>(shell_alloc_zeroed((exact.size() + 1) * sizeof(WCHAR)));
+    if (block) wide_copy(exact.c_str(), block, exact.size() + 1);
+    return block;
 }
 
 int folder_path_of(LPCITEMIDLIST absolute, WCHAR* path, int units) {
@@ -86,13 +169,10 @@ int folder_path_of(LPCITEMIDLIST absolute, WCHAR* path, int units) {
         return SHGetPathFromIDListW(absolute, desktop) && is_file_system_path(desktop) &&
                wide_copy(desktop, path, std::size_t(units));
     }
-    IShellFolder* desktop = nullptr;
-    if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return 0;
-    WCHAR* block = item_path_of(desktop, absolute);
-    desktop->Release();
-    const int ok = block && units > 0 && wide_copy(block, path, std::size_t(units));
-    if (block) shell_free(block);
-    return ok;
+    ComRef<IShellFolder> desktop;
+    if (FAILED(SHGetDesktopFolder(desktop.put())) || !desktop) return 0;
+    const std::wstring exact = exact_path_of(desktop.get(), absolute);
+    return !exact.empty() && units > 0 && wide_copy(exact.c_str(), path, std::size_t(units));
 }
 
 LPITEMIDLIST parse_display_name(IShellFolder* folder, const WCHAR* name) {

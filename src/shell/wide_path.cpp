@@ -86,3 +86,21 @@ int wide_is_program_name(const WCHAR* name) {
     }
     return 0;
 }
+
+std::vector<WCHAR> long_path_form(const WCHAR* path) {
+    if (!is_file_system_path(path)) return {};
+    const std::size_t length = wide_length(path);
+    std::vector<WCHAR> form;
+    if (length >= MAX_PATH) {
+        // \\?\C:\dir\... and \\?\UNC\server\share\... (one backslash of the
+        // server's two stays).
+        const bool unc = path[0] == kBackslash;
+        for (WCHAR unit : {kBackslash, kBackslash, WCHAR(u'?'), kBackslash}) form.push_back(unit);
+        if (unc) {
+            for (WCHAR unit : {WCHAR(u'U'), WCHAR(u'N'), WCHAR(u'C')}) form.push_back(unit);
+            ++path;
+        }
+    }
+    form.insert(form.end(), path, path + wide_length(path) + 1);
+    return form;
+}

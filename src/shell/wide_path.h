@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "host/win32_api.h"
 
@@ -30,3 +31,9 @@ int wide_is_program_name(const WCHAR* name);
 // Copies text into out (units with the terminator); 0, with out empty, when
 // it would not fit.
 int wide_copy(const WCHAR* text, WCHAR* out, std::size_t units);
+// The form in which the file system's own calls take path at any length:
+// the path itself below MAX_PATH units, else its \\?\ form (\\?\C:\dir\...,
+// \\?\UNC\server\share\...), which the system takes whole, without the
+// MAX_PATH limit and without tidying (so only for exact paths). With its
+// terminator; empty for what is no file-system path.
+std::vector<WCHAR> long_path_form(const WCHAR* path);

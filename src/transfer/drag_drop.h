@@ -12,6 +12,7 @@
 struct DropEvent {
     POINTL* point;            // screen point of the call; null for drag leave
     DWORD effect;             // written by the window; kept from call to call
+    DWORD allowed;            // the effects the source allows; 0 for drag leave
     DWORD keyState;           // grfKeyState of the call; 0 for drag leave
     UINT format;              // the negotiated clipboard format, or 0
     HGLOBAL data;             // its data when a format was negotiated

@@ -42,6 +42,7 @@ private:
         event.point = point;
         event.format = format;
         event.keyState = keys;
+        event.allowed = effect ? *effect : 0;
         event.data = format ? medium.hGlobal : nullptr;
         event.dataObject = data;
         SendMessageA(window, message, WPARAM(kind), reinterpret_cast<LPARAM>(&event));
@@ -49,6 +50,7 @@ private:
         event.point = nullptr;
         event.data = nullptr;
         event.dataObject = nullptr;
+        event.allowed = 0;
         if (effect) {
             DWORD answer = *effect & event.effect;
             if ((answer & DROPEFFECT_MOVE) && (answer & DROPEFFECT_COPY)) {

@@ -13,6 +13,7 @@
 #include "shell/code_page_text.h"
 #include "shell/shell_names.h"
 #include "view/cell_painting.h"
+#include "view/shown_folder_check.h"
 #include "view/view_commands.h"
 #include "view/view_drag_drop.h"
 #include "view/view_input.h"
@@ -47,6 +48,9 @@ void OnTimer(HWND view, UINT_PTR id) {
     case TIMER_AUTOSCROLL_DOWN:
         OnVScroll(view, SB_LINEDOWN);
         state->autoScrollArmed = 0;
+        break;
+    case TIMER_FOLDERCHECK:
+        CheckShownFolder(view);
         break;
     }
 }
@@ -99,9 +103,12 @@ LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpa
     case UM_DRAGHOVER:
         OnDragHover(view, signed_low(LPARAM(wparam)), signed_high(LPARAM(wparam)));
         return 0;
-    case UM_DROPFILES:
-        OnDropFiles(view, reinterpret_cast<HGLOBAL>(lparam));
-        return 0;
+    case UM_DROPFILES: {
+        // A drop comes with the effect its drag negotiated, a paste with its
+        // own; either way a DropEvent.
+        const auto* drop = reinterpret_cast<const DropEvent*>(wparam);
+        return OnDropFiles(view, reinterpret_cast<HGLOBAL>(lparam), drop ? drop->effect : DROPEFFECT_COPY);
+    }
     case UM_FOLDERCHANGED:
         OnFolderChanged(view);
         return 0;
@@ -203,19 +210,31 @@ void AttachViewState(HWND view, ViewState* state) {
     if (state->specialFolder == -1) {
         // Opening writes the field it reads.
         std::vector<WCHAR> path(state->folderPath, state->folderPath + wide_length(state->folderPath) + 1);
-        OpenFolder(view, {.path = path.data()}, OPEN_BY_PATH);
+        OpenFolderOrDesktop(view, path.data());
     } else {
         OpenFolder(view, {.csidl = state->specialFolder}, OPEN_SPECIAL);
     }
     // A start folder that names nothing (a special-folder number the shell
     // does not know) would leave an empty window: the desktop instead.
     if (!listing->pidl) OpenFolder(view, {.csidl = CSIDL_DESKTOP}, OPEN_SPECIAL);
+    ArmShownFolderCheck(view);
+}
+
+void OpenFolderOrDesktop(HWND view, const WCHAR* path) {
+    OpenFolder(view, {.path = path}, OPEN_BY_PATH);
+    // A name that parses but is no folder to list (a file, a broken shell
+    // name) shows the desktop, as text that does not parse does, so that
+    // the title and the grid name the same place.
+    ViewState* state = view_state_of(view);
+    if (state && state->listing && state->listing->pidl && !state->listing->folder)
+        OpenFolder(view, {.csidl = CSIDL_DESKTOP}, OPEN_SPECIAL);
 }
 
 void DetachViewState(HWND view) {
     ViewState* state = view_state_of(view);
     if (!state) return;
     SetWindowLongPtrA(view, GWLP_USERDATA, 0);
+    KillTimer(view, TIMER_FOLDERCHECK);
     thumbs_stop();
     if (FolderListing* listing = state->listing) {
         listing_free(listing);
@@ -311,16 +330,8 @@ void OnFolderChanged(HWND view) {
         return;
     }
     ListingWork work(view, state);
-    if (state->folderPath[0] && GetFileAttributesW(state->folderPath) == INVALID_FILE_ATTRIBUTES) {
-        // The shown folder is gone: the nearest existing ancestor, else the desktop.
-        std::vector<WCHAR> path(state->folderPath, state->folderPath + wide_length(state->folderPath) + 1);
-        while (wide_path_cut_last(path.data())) {
-            if (GetFileAttributesW(path.data()) != INVALID_FILE_ATTRIBUTES) {
-                OpenFolder(view, {.path = path.data()}, OPEN_BY_PATH);
-                return;
-            }
-        }
-        OpenFolder(view, {.csidl = CSIDL_DESKTOP}, OPEN_SPECIAL);
+    if (ShownFolderGone(state)) {
+        OpenNearestExistingFolder(view);
         return;
     }
     bool wasRunning = thumbs_running();

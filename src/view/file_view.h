@@ -20,6 +20,9 @@ void DetachViewState(HWND view);
 
 // Replaces the shown folder.
 void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode);
+// Opens the folder a typed or stored path names; the desktop when it names
+// no folder to list (a file, nothing at all).
+void OpenFolderOrDesktop(HWND view, const WCHAR* path);
 
 // What a thumbnail run over the view's items needs, taken now.
 ThumbRunSource ThumbSourceOf(HWND view);

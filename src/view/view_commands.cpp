@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "folder/folder_listing.h"
@@ -14,6 +15,7 @@
 #include "shell/file_operations.h"
 #include "shell/folder_choice.h"
 #include "shell/item_id_list.h"
+#include "shell/message_box.h"
 #include "shell/module_dir.h"
 #include "shell/name_dialogs.h"
 #include "shell/shell_names.h"
@@ -21,11 +23,13 @@
 #include "shell/path_text.h"
 #include "shell/shell_actions.h"
 #include "transfer/clipboard.h"
+#include "transfer/drag_drop.h"
 #include "transfer/path_list.h"
 #include "view/cell_painting.h"
 #include "view/command_ids.h"
 #include "view/file_view.h"
 #include "view/grid_layout.h"
+#include "view/shown_folder_check.h"
 #include "view/view_input.h"
 #include "view/view_resources.h"
 #include "view/view_scroll.h"
@@ -90,14 +94,7 @@ void ChooseFolder(HWND view) {
 
 void TypeFolder(HWND view) {
     const WCHAR* typed = folder_path_dialog(view);
-    if (!typed) return;
-    OpenFolder(view, {.path = typed}, OPEN_BY_PATH);
-    // A name that parses but is no folder to list (a file, a broken shell
-    // name) shows the desktop, as text that does not parse does, so that
-    // the title and the grid name the same place.
-    ViewState* state = view_state_of(view);
-    if (state && state->listing && state->listing->pidl && !state->listing->folder)
-        OpenFolder(view, {.csidl = CSIDL_DESKTOP}, OPEN_SPECIAL);
+    if (typed) OpenFolderOrDesktop(view, typed);
 }
 
 void Help(HWND view) {
@@ -113,26 +110,17 @@ void load_text(UINT id, char* text, int size) {
     if (!LoadStringA(GetModuleHandleA(nullptr), id, text, size)) text[0] = '\0';
 }
 
-void load_text_wide(UINT id, WCHAR* text, int units) {
-    if (!LoadStringW(GetModuleHandleW(nullptr), id, text, units)) text[0] = 0;
-}
-
-// A question of the string table with its "%s" standing for name.
-void fill_in_name(const WCHAR* question, const WCHAR* name, WCHAR* text, int units) {
-    const WCHAR* at = std::wcsstr(question, L"%s");
-    if (!at) {
-        wide_copy(question, text, std::size_t(units));
-        return;
-    }
-    std::swprintf(text, std::size_t(units), L"%.*ls%ls%ls", int(at - question), question, name, at + 2);
-}
-
-// The item's exact path followed by two zeros (a one-path list); empty when
-// the item is no file or folder in a folder (a drive is none) or its path is
-// longer than the shell's operations take.
-std::vector<WCHAR> item_path_list(const FolderItem* item) {
+// The item's exact path followed by two zeros (a one-path list) for the
+// shell's file operations. Empty when the item is no file or folder in a
+// folder (a drive is none); empty, and said, when its path is longer than
+// those operations take.
+std::vector<WCHAR> item_path_list(HWND view, const FolderItem* item) {
     const WCHAR* name = wide_path_file_name(item->path);
-    if (!name || !*name || wide_length(item->path) >= MAX_PATH) return {};
+    if (!name || !*name) return {};
+    if (wide_length(item->path) >= MAX_PATH) {
+        report_failure(view, IDS_PATH_TOO_LONG, item->wide_name, 0);
+        return {};
+    }
     std::vector<WCHAR> list(item->path, item->path + wide_length(item->path) + 1);
     list.push_back(0);
     return list;
@@ -154,12 +142,14 @@ void Rename(HWND view) {
 void CopyToClipboard(HWND view, DWORD effect) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing || !state->currentItem) return;
-    std::vector<WCHAR> path = item_path_list(state->currentItem);
-    if (!path.empty()) ClipboardPutFiles(path.data(), effect);
+    std::vector<WCHAR> path = item_path_list(view, state->currentItem);
+    if (!path.empty() && !ClipboardPutFiles(path.data(), effect))
+        report_failure(view, IDS_CLIPBOARD_FAILED, state->currentItem->wide_name, 0);
 }
 
-// A paste is a drop of the clipboard's files on empty space, and consumes
-// them: the same files cannot be pasted twice.
+// A paste is a drop of the clipboard's files on empty space, a move after a
+// cut, and consumes them: the same files cannot be pasted twice. Files that
+// could not be pasted stay on the clipboard.
 void Paste(HWND view) {
     ViewState* state = view_state_of(view);
     // A folder without a path takes no files: the shell would put them in
@@ -173,8 +163,44 @@ void Paste(HWND view) {
     }
     // A paste is no drag: a right drag before it must not bring the menu.
     state->rightDrag = 0;
-    SendMessageA(view, UM_DROPFILES, 0, reinterpret_cast<LPARAM>(paths));
-    ClipboardEmpty();
+    DropEvent paste{};
+    paste.effect = ClipboardPreferredEffect() & DROPEFFECT_MOVE ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    if (SendMessageA(view, UM_DROPFILES, reinterpret_cast<WPARAM>(&paste), reinterpret_cast<LPARAM>(paths)))
+        ClipboardEmpty();
+}
+
+enum DropChoice { CANCEL = 0, COPY = 1, MOVE = 2, SHORTCUT = 3, OPEN_WITH = 4 };
+
+// Carries out what a drop or paste chose for the list; 1 when it was done,
+// 0 when cancelled or failed (and said so).
+int CarryOutDrop(HWND view, int choice, const WCHAR* target, const WCHAR* list) {
+    DWORD error = 0;
+    UINT failure = 0;
+    switch (choice) {
+    case COPY:
+        error = file_copy_to(view, target, list);
+        failure = IDS_COPY_FAILED;
+        break;
+    case MOVE:
+        error = file_move_to(view, target, list);
+        failure = IDS_MOVE_FAILED;
+        break;
+    case SHORTCUT:
+        // No reason comes with a shortcut that was not made.
+        if (shortcuts_create(target, list) == path_list_count(list)) return 1;
+        failure = IDS_SHORTCUT_FAILED;
+        break;
+    case OPEN_WITH:
+        error = open_with_program(view, target, list);
+        failure = IDS_OPEN_WITH_FAILED;
+        break;
+    default:
+        return 0;
+    }
+    if (choice != SHORTCUT && !error) return 1;
+    const WCHAR* name = wide_path_file_name(target);
+    report_failure(view, failure, name ? name : target, error);
+    return 0;
 }
 
 void Properties(HWND view) {
@@ -189,14 +215,22 @@ void ConfirmDelete(HWND view, int recycle) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing || !state->currentItem) return;
     // Taken before the question: while it is asked a refresh may free the item.
-    std::vector<WCHAR> path = item_path_list(state->currentItem);
+    std::vector<WCHAR> path = item_path_list(view, state->currentItem);
     if (path.empty()) return;
-    WCHAR question[512], text[512 + MAX_PATH], caption[512];
-    load_text_wide(recycle ? IDS_CONFIRM_RECYCLE : IDS_CONFIRM_DELETE, question, 512);
-    load_text_wide(IDS_CONFIRM_DELETE_CAPTION, caption, 512);
-    fill_in_name(question, state->currentItem->wide_name, text, 512 + MAX_PATH);
-    if (MessageBoxW(view, text, caption, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
-    file_delete(view, path.data(), recycle);
+    const std::wstring name = state->currentItem->wide_name;
+    if (!ask_ok_cancel(view, recycle ? IDS_CONFIRM_RECYCLE : IDS_CONFIRM_DELETE, name.c_str(),
+                       IDS_CONFIRM_DELETE_CAPTION, MB_ICONINFORMATION))
+        return;
+    // Some shells destroy what the bin cannot take without a word: that is
+    // asked again, and done only on a second OK.
+    if (recycle && !recycle_bin_takes(path.data())) {
+        if (!ask_ok_cancel(view, IDS_CONFIRM_DESTROY, name.c_str(), IDS_CONFIRM_DELETE_CAPTION,
+                           MB_ICONWARNING | MB_DEFBUTTON2))
+            return;
+        recycle = 0;
+    }
+    if (const DWORD error = file_delete(view, path.data(), recycle))
+        report_failure(view, IDS_DELETE_FAILED, name.c_str(), error);
 }
 
 void ShowBackgroundMenu(HWND view) {
@@ -255,18 +289,17 @@ DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, WCHA
     return wide_is_program_name(name ? name : target) ? DROP_PROGRAM : DROP_OTHER;
 }
 
-void OnDropFiles(HWND view, HGLOBAL paths) {
+int OnDropFiles(HWND view, HGLOBAL paths, DWORD effect) {
     ViewState* state = view_state_of(view);
     const WCHAR* list = paths ? static_cast<const WCHAR*>(GlobalLock(paths)) : nullptr;
     if (!state || !list || !state->listing) {
         if (list) GlobalUnlock(paths);
         if (paths) GlobalFree(paths);
-        return;
+        return 0;
     }
     WCHAR target[MAX_PATH];
     DropKind kind = ClassifyDropTarget(state, state->dropHoverItem, target);
     if (!target[0]) kind = DROP_NONE;  // no path: nowhere the shell could put them
-    enum { CANCEL = 0, COPY = 1, MOVE = 2, SHORTCUT = 3, OPEN_WITH = 4 };
     HMENU menu = CreatePopupMenu();
     int choice = CANCEL;
     char text[512];
@@ -280,7 +313,7 @@ void OnDropFiles(HWND view, HGLOBAL paths) {
         add(SHORTCUT, IDS_SHORTCUT_HERE);
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
         add(CANCEL, IDS_CANCEL);
-        choice = ClipboardPreferredEffect() & DROPEFFECT_MOVE ? MOVE : COPY;
+        choice = effect & DROPEFFECT_MOVE ? MOVE : effect & DROPEFFECT_LINK ? SHORTCUT : COPY;
     } else if (menu && kind == DROP_PROGRAM) {
         add(OPEN_WITH, IDS_OPEN_WITH);
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -293,25 +326,13 @@ void OnDropFiles(HWND view, HGLOBAL paths) {
         choice = int(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, view, nullptr));
     }
     if (menu) DestroyMenu(menu);
-    switch (choice) {
-    case COPY:
-        file_copy_to(view, target, list);
-        break;
-    case MOVE:
-        file_move_to(view, target, list);
-        break;
-    case SHORTCUT:
-        shortcuts_create(target, list);
-        break;
-    case OPEN_WITH:
-        open_with_program(view, target, list);
-        break;
-    }
+    const int done = CarryOutDrop(view, choice, target, list);
     GlobalUnlock(paths);
     GlobalFree(paths);
     int hovered = state->dropHoverItem ? ptrlist_index_of(state->listing->items, state->dropHoverItem) : 0;
     state->dropHoverItem = nullptr;
     if (hovered > 0) RepaintItem(view, hovered);
+    return done;
 }
 
 void listing_sort(HWND view, int key) {
@@ -373,7 +394,9 @@ void OnCommand(HWND view, int id) {
         OpenFolder(view, {.path = L".."}, OPEN_BY_PATH);
         break;
     case IDM_REFRESH:
-        OpenFolder(view, {}, OPEN_REFRESH);
+        // A shown folder gone from disk would list as an empty one.
+        if (ShownFolderGone(state)) OpenNearestExistingFolder(view);
+        else OpenFolder(view, {}, OPEN_REFRESH);
         break;
     case IDM_SORT_NAME:
     case IDM_SORT_BUTTON:

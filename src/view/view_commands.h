@@ -24,7 +24,9 @@ void SetIconSize(HWND view, int width, int height);
 extern int fitDelta;
 
 // Asks before deleting the current item, to the recycle bin (recycle 1) or
-// for good, and deletes it on OK.
+// for good, and deletes it on OK; when the bin cannot take it, asks again
+// before deleting it for good. A path too long for the shell's operations
+// and a failure are said.
 void ConfirmDelete(HWND view, int recycle);
 // The menu of empty space: a new folder (in file-system folders) and the
 // shown folder's properties.
@@ -35,5 +37,8 @@ enum DropKind { DROP_NONE, DROP_FOLDER, DROP_PROGRAM, DROP_OTHER };
 // the target is; target receives its exact path (MAX_PATH units).
 DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, WCHAR* target);
 // UM_DROPFILES: copies, moves, links or opens the listed files by the drop
-// menu's rules, then frees the list.
-void OnDropFiles(HWND view, HGLOBAL paths);
+// menu's rules, then frees the list. A left drop onto a folder does what
+// effect says (the one its drag negotiated, or a paste's: DROPEFFECT_MOVE
+// moves, DROPEFFECT_LINK makes shortcuts, anything else copies). 1 when it
+// was done; a failure is said.
+int OnDropFiles(HWND view, HGLOBAL paths, DWORD effect);

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "folder/folder_listing.h"
@@ -28,12 +29,26 @@ constexpr char kRegisterFailed[] =
     "\x83\x68\x83\x8d\x83\x62\x83\x76\x83\x5e\x81\x5b\x83\x51\x83\x62\x83\x67\x82\xcc\x93\x6f\x98\x5e\x82\xc9"
     "\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
 
+// What dropped files would become, as the cursor shows it: a copy; a move
+// with Shift, a shortcut with Ctrl+Shift or Alt. An effect the source does
+// not allow gives way to the first one it does. The drop does this one.
+DWORD file_drop_effect(DWORD keys, DWORD allowed) {
+    DWORD wanted = DROPEFFECT_COPY;
+    if (((keys & MK_CONTROL) && (keys & MK_SHIFT)) || (keys & MK_ALT)) wanted = DROPEFFECT_LINK;
+    else if (keys & MK_SHIFT) wanted = DROPEFFECT_MOVE;
+    if (allowed & wanted) return wanted;
+    for (DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_LINK})
+        if (allowed & effect) return effect;
+    return DROPEFFECT_NONE;
+}
+
 void drag_over(HWND view, DropEvent* drop) {
     POINT point{drop->point->x, drop->point->y};
     drop->effect = DROPEFFECT_NONE;
     if (WindowFromPoint(point) == view && (dragFormat == CF_TEXT || dragFormat == CF_HDROP)) {
         ScreenToClient(view, &point);
-        drop->effect = dragFormat == CF_TEXT ? DROPEFFECT_COPY | DROPEFFECT_LINK : DROPEFFECT_COPY;
+        drop->effect = dragFormat == CF_TEXT ? DROPEFFECT_COPY | DROPEFFECT_LINK
+                                             : file_drop_effect(drop->keyState, drop->allowed);
         SendMessageA(view, UM_DRAGHOVER, MAKEWPARAM(WORD(point.x), WORD(point.y)), 0);
         // Files dropped where there is no path would go nowhere the user chose.
         ViewState* state = view_state_of(view);

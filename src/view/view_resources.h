@@ -1,5 +1,6 @@
 // Numbers of the string-table texts the file view loads: the delete
-// questions and the popup menus. Plain macros, since the resource compiler
+// questions, the popup menus and what the view says when an operation
+// fails. Plain macros, since the resource compiler
 // reads this file too (through app/resource_ids.h).
 #pragma once
 
@@ -13,3 +14,12 @@
 #define IDS_CONFIRM_DELETE_CAPTION 40054
 #define IDS_SHORTCUT_HERE 40055
 #define IDS_OPEN_WITH 40056
+// Asked after a recycle's OK when the bin cannot take the item.
+#define IDS_CONFIRM_DESTROY 40110
+#define IDS_PATH_TOO_LONG 40111
+#define IDS_DELETE_FAILED 40112
+#define IDS_COPY_FAILED 40113
+#define IDS_MOVE_FAILED 40114
+#define IDS_SHORTCUT_FAILED 40115
+#define IDS_OPEN_WITH_FAILED 40116
+#define IDS_CLIPBOARD_FAILED 40117

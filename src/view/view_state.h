@@ -71,6 +71,7 @@ enum ViewTimer : UINT_PTR {
     TIMER_THUMBNAILS = 1000,
     TIMER_AUTOSCROLL_UP = 1001,
     TIMER_AUTOSCROLL_DOWN = 1002,
+    TIMER_FOLDERCHECK = 1003,
 };
 
 inline constexpr int kFileViewId = 100;

@@ -117,6 +117,24 @@ TEST(FontText, WrittenTextReadsBack) {
     }
 }
 
+TEST(FontText, FacesOfQuotesReadBackAsWrittenAndTheTextStaysPut) {
+    for (const char* face : {"\"", "\"\"", "\"a", "a\"", "a,\"", "\",a", "\"\"x\"\""}) {
+        LOGFONTA font;
+        default_font(&font);
+        std::strcpy(font.lfFaceName, face);
+        const std::string text = write_font(font);
+        EXPECT_STREQ(read_font(text).lfFaceName, face) << text;
+    }
+    // A stored value ending in "" is read, written at exit, read at the next
+    // start, and so on: after the first exit the text no longer changes.
+    std::string text = "-12,0,0,0,700,1,0,0,128,3,2,1,49,\"\"";
+    const std::string first = write_font(read_font(text));
+    for (int exit = 0; exit < 3; ++exit) {
+        text = write_font(read_font(text));
+        EXPECT_EQ(text, first);
+    }
+}
+
 TEST(FontText, WriteRefusesASmallBuffer) {
     LOGFONTA font;
     default_font(&font);

@@ -109,7 +109,7 @@ TEST_F(FileCommands, ShortcutsAreNumberedBeforeTheSuffixAndPointAtTheirTarget) {
     EXPECT_EQ(shortcuts_create(wide_text(deep).c_str(), list.c_str()), 0);
 }
 
-TEST_F(FileCommands, RenameKeepsAHiddenExtensionAndStaysWithinThePathLimit) {
+TEST_F(FileCommands, RenameKeepsAHiddenExtensionAndTakesNoOverlongName) {
     start();
     const std::string overlong(300, 'n');
     struct Case {
@@ -130,7 +130,7 @@ TEST_F(FileCommands, RenameKeepsAHiddenExtensionAndStaysWithinThePathLimit) {
         SCOPED_TRACE(c.typed);
         WCHAR old_path[MAX_PATH], new_path[MAX_PATH];
         int made = rename_paths(folder_path.c_str(), wide_text(c.display).c_str(), wide_text(c.file).c_str(),
-                                wide_text(c.typed).c_str(), old_path, new_path);
+                                wide_text(c.typed).c_str(), old_path, new_path, MAX_PATH);
         if (!c.new_name) {
             EXPECT_EQ(made, 0);
             continue;
@@ -139,10 +139,17 @@ TEST_F(FileCommands, RenameKeepsAHiddenExtensionAndStaysWithinThePathLimit) {
         EXPECT_EQ(old_path, wide_text(folder.file(c.file)));
         EXPECT_EQ(new_path, wide_text(folder.file(c.new_name)));
     }
-    // A folder path that leaves no room for the name is refused.
-    WCHAR old_path[MAX_PATH], new_path[MAX_PATH];
+    // A long folder makes long paths (the rename reaches them through their
+    // \\?\ form); only a path that would not fit the buffers is refused.
+    std::vector<WCHAR> old_path(kMaxPathUnits), new_path(kMaxPathUnits);
     const std::wstring long_folder = L"C:\\" + std::wstring(250, L'f');
-    EXPECT_EQ(rename_paths(long_folder.c_str(), L"a", L"a.jpg", L"bbbbbbbbbb", old_path, new_path), 0);
+    ASSERT_EQ(rename_paths(long_folder.c_str(), L"a", L"a.jpg", L"bbbbbbbbbb", old_path.data(), new_path.data(),
+                           kMaxPathUnits),
+              1);
+    EXPECT_EQ(std::wstring(new_path.data()), long_folder + L"\\bbbbbbbbbb.jpg");
+    EXPECT_EQ(rename_paths(long_folder.c_str(), L"a", L"a.jpg", L"bbbbbbbbbb", old_path.data(), new_path.data(),
+                           MAX_PATH),
+              0);
 }
 
 TEST_F(FileCommands, F2RenamesTheFileOnDisk) {

@@ -275,6 +275,56 @@ TEST_F(ViewTransfer, ADragOutOfTheViewOffersTheCurrentItemAsFilesAndAsAnItemList
     EXPECT_EQ(request.data, nullptr);
 }
 
+// A drop does what its cursor showed: a copy, a move with Shift, a shortcut
+// with Ctrl+Shift, or what the source allows; whatever the clipboard holds.
+// Only a paste reads the clipboard's preference.
+TEST_F(ViewTransfer, TheDropDoesWhatTheDragShowedWhateverTheClipboardHolds) {
+    TempDir source;
+    start();
+    set_view_client(420, 400);
+    // A cut from earlier waits on the clipboard.
+    ASSERT_TRUE(ClipboardPutFiles(L"C:\\earlier.dat\0", DROPEFFECT_MOVE));
+    IDropTarget* target = view_target();
+    const POINTL empty = screen(POINT{300, 350});
+    struct Case {
+        const char* name;
+        DWORD keys, allowed, shown;
+        bool source_stays, copy_arrives;
+    } cases[] = {
+        {"plain.dat", MK_LBUTTON, 7, DROPEFFECT_COPY, true, true},
+        {"ctrl.dat", MK_LBUTTON | MK_CONTROL, 7, DROPEFFECT_COPY, true, true},
+        {"shift.dat", MK_LBUTTON | MK_SHIFT, 7, DROPEFFECT_MOVE, false, true},
+        {"link.dat", MK_LBUTTON | MK_CONTROL | MK_SHIFT, 7, DROPEFFECT_LINK, true, false},
+        {"move-only.dat", MK_LBUTTON, DROPEFFECT_MOVE, DROPEFFECT_MOVE, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(source.file(c.name), Bytes(4, 2)));
+        const std::wstring list = wide_text(source.file(c.name)) + L'\0' + L'\0';
+        Source files([&](UINT format) { return format == CF_HDROP ? BuildDropFiles(list.c_str()) : nullptr; });
+        IDataObject* data = files.offer({CF_HDROP});
+        DWORD effect = c.allowed;
+        target->DragEnter(data, c.keys, empty, &effect);
+        effect = c.allowed;
+        target->DragOver(c.keys, empty, &effect);
+        EXPECT_EQ(effect, c.shown) << "the cursor";
+        effect = c.allowed;
+        // The button is up at the drop; the modifiers are still down.
+        target->Drop(data, c.keys & ~DWORD(MK_LBUTTON), empty, &effect);
+        EXPECT_EQ(effect, c.shown) << "the answer to the drop";
+        EXPECT_EQ(exists(source.file(c.name)), c.source_stays);
+        EXPECT_EQ(exists(folder.file(c.name)), c.copy_arrives);
+    }
+    target->Release();
+    // The Ctrl+Shift drop made a shortcut to its file.
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(folder.file("link.dat*.lnk").c_str(), &found);
+    EXPECT_NE(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE) FindClose(search);
+    EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_MOVE)) << "a drop leaves the clipboard alone";
+    empty_clipboard();
+}
+
 }  // namespace
 
 namespace {
