@@ -103,7 +103,7 @@ TEST_F(ViewUnderChange, FilesAreNotGivenToAPlaceWithoutAPath) {
     POINT point{client.right - 5, client.bottom - 5};
     ClientToScreen(view, &point);
     POINTL empty{point.x, point.y};
-    DropEvent drop{&empty, DROPEFFECT_COPY, MK_LBUTTON, CF_HDROP, nullptr, nullptr};
+    DropEvent drop{&empty, DROPEFFECT_COPY, DROPEFFECT_COPY | DROPEFFECT_MOVE, MK_LBUTTON, CF_HDROP, nullptr, nullptr};
     SendMessageA(view, UM_DROPTARGET, DROP_DRAGENTER, reinterpret_cast<LPARAM>(&drop));
     SendMessageA(view, UM_DROPTARGET, DROP_DRAGOVER, reinterpret_cast<LPARAM>(&drop));
     EXPECT_EQ(drop.effect, DWORD(DROPEFFECT_NONE));
