@@ -117,6 +117,12 @@ void end_the_word() {
     while (GetTickCount() - last_keys_posted <= DWORD(kTypePauseMs) + 16) Sleep(10);
 }
 
+// The same for keys another test may have typed just now.
+void end_any_word() {
+    last_keys_posted = GetTickCount();
+    end_the_word();
+}
+
 TEST_F(ViewInput, TypedLettersStepThroughMatchingNamesAndWrap) {
     make_file("apple.dat", 10);
     make_file("avocado.dat", 10);
@@ -129,7 +135,7 @@ TEST_F(ViewInput, TypedLettersStepThroughMatchingNamesAndWrap) {
     for (int i = 0; i < int(list.size()); ++i)
         if (list[i]->name[0] == 'a' || list[i]->name[0] == 'A') matches.push_back(i + 1);
     ASSERT_EQ(matches.size(), 3u);
-    end_the_word();
+    end_any_word();
     SetCurrentItem(view, item(matches[2]));
     type_keys(main, "a");
     EXPECT_EQ(current_index(), matches[0]);  // wrapped to the start
@@ -158,7 +164,7 @@ TEST_F(ViewInput, PauseBetweenWordsIsMeasuredWhenTheKeysWereTyped) {
     make_file("g.dat", 10);
     start();
     SetCurrentItem(view, items().back());
-    end_the_word();  // a word of an earlier test is over
+    end_any_word();
     // Typed quickly, handled slowly (as behind a long repaint): one word.
     for (char c : std::string("f04997")) PostMessageA(main, WM_CHAR, c, 0);
     last_keys_posted = GetTickCount();
