@@ -48,6 +48,11 @@ e2e_until() { # command [seconds]
     done
 }
 
+# Fails with description unless test (a string for eval) holds within 10 s.
+e2e_wait_for() { # test description
+    e2e_until "$1" || fail "$2"
+}
+
 # Starts app-dir's Korvane.exe and waits up to 20 s for its visible window
 # titled exactly title; sets pid, window and app (the app-dir).
 e2e_start_korvane() { # app-dir title
@@ -90,6 +95,16 @@ e2e_untitled_window() {
             return
         fi
     done
+}
+
+# Clicks the point x, y of window and waits until the window has the
+# keyboard: without a window manager, windowfocus does not make a Wine
+# window active, a click does.
+e2e_click_into() { # window x y
+    local target=$1
+    xdotool mousemove "$2" "$3" click 1
+    e2e_until '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]' ||
+        fail "a click at $2,$3 did not make window $1 active"
 }
 
 # Alt+F4 to the window of the last start (pid, window, app), then up to 10 s

@@ -53,14 +53,11 @@ drag() { # button x0 y0 x1 y1
     sleep 0.3
     xdotool mouseup "$1"
 }
-wait_for() { # test description
-    e2e_until "$1" || fail "$2"
-}
 cell_width=42
 
 # The first item of the left window onto the right window's empty space.
 drag 1 $((lx + 10)) $((ly + 10)) $((rx + 10)) $((ry + 200))
-wait_for '[ -f "$work/right/a.dat" ]' "a left drag did not copy a.dat"
+e2e_wait_for '[ -f "$work/right/a.dat" ]' "a left drag did not copy a.dat"
 [ -f "$work/left/a.dat" ] || fail "a left drag moved a.dat"
 
 # The second item with the right button onto the folder item: the menu's
@@ -70,17 +67,9 @@ menu=$(e2e_wait_menu)
 [ -n "$menu" ] || fail "a right drag showed no drop menu"
 eval "$(xdotool getwindowgeometry --shell "$menu")"
 xdotool mousemove $((X + 20)) $((Y + 8)) click 1
-wait_for '[ -f "$work/right/sub/b.dat" ] && [ ! -f "$work/left/b.dat" ]' "the menu's move did not move b.dat"
+e2e_wait_for '[ -f "$work/right/sub/b.dat" ] && [ ! -f "$work/left/b.dat" ]' "the menu's move did not move b.dat"
 
-# Keys go to the window clicked last (without a window manager, windowfocus
-# does not make a Wine window active); once it has the keyboard, keys sent
-# go to it.
-click_into() { # side x y
-    local target
-    eval "target=\$${1}_window"
-    xdotool mousemove "$2" "$3" click 1
-    e2e_until '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]' || fail "a click did not activate the $1 window"
-}
+# Keys go to the window clicked last, once it has the keyboard.
 # Whether the left window's current cell shows at x.
 left_current_at() { # x
     local at=$1
@@ -91,30 +80,30 @@ left_current_at() { # x
 # handled and cannot reach the window clicked next.
 left_keys() { # index key
     local x=$((lx + ($1 - 1) * cell_width))
-    click_into left $((x + 10)) $((ly + 10))
+    e2e_click_into "$left_window" $((x + 10)) $((ly + 10))
     left_current_at "$x" || fail "a click did not make item $1 of the left window current"
     xdotool keydown ctrl key "$2" keyup ctrl key Home
     left_current_at "$lx" || fail "the left window did not take Ctrl+$2 and Home"
 }
 right_paste() {
-    click_into right $((rx + 10)) $((ry + 200))
+    e2e_click_into "$right_window" $((rx + 10)) $((ry + 200))
     xdotool keydown ctrl key v keyup ctrl
 }
 
 # The list on the left is now a, c, x.
 left_keys 2 c
 right_paste
-wait_for '[ -f "$work/right/c.dat" ]' "Ctrl+C, Ctrl+V did not copy c.dat"
+e2e_wait_for '[ -f "$work/right/c.dat" ]' "Ctrl+C, Ctrl+V did not copy c.dat"
 [ -f "$work/left/c.dat" ] || fail "Ctrl+C, Ctrl+V moved c.dat"
 
 left_keys 3 x
 right_paste
-wait_for '[ -f "$work/right/x.dat" ] && [ ! -f "$work/left/x.dat" ]' "Ctrl+X, Ctrl+V did not move x.dat"
+e2e_wait_for '[ -f "$work/right/x.dat" ] && [ ! -f "$work/left/x.dat" ]' "Ctrl+X, Ctrl+V did not move x.dat"
 
 # Both programs end cleanly and write their settings. The left one gets the
 # keyboard by a click on its empty space; once it is gone, the right one
 # by its focus alone.
-click_into left $((lx + 10)) $((ly + 200))
+e2e_click_into "$left_window" $((lx + 10)) $((ly + 200))
 pid=$left_pid window=$left_window app=$left_app
 e2e_close_korvane
 pid=$right_pid window=$right_window app=$right_app
