@@ -32,7 +32,7 @@ start right 540 1157347 # rgb(227,168,17)
 left_colour='rgb(17,171,51)'
 right_colour='rgb(227,168,17)'
 
-# "W H X Y" of the cell drawn in a colour on a new screenshot.
+# "W H X Y" of the cells drawn in a colour on a new screenshot.
 cell_of() { # colour
     import -display "$DISPLAY" -window root "$work/shot.png"
     convert "$work/shot.png" -fill black +opaque "$1" -format '%@\n' info: 2>/dev/null |
@@ -42,27 +42,39 @@ e2e_until 'read -r w _ lx ly < <(cell_of "$left_colour"); [ "${w:-0}" -gt 0 ]' |
 e2e_until 'read -r w _ rx ry < <(cell_of "$right_colour"); [ "${w:-0}" -gt 0 ]' || fail "right current cell not found"
 echo "transfer e2e: current cells at $lx,$ly and $rx,$ry"
 
-# Presses a button on one point, moves there in small steps and releases.
-drag() { # button x0 y0 x1 y1
-    xdotool mousemove "$2" "$3" mousedown "$1"
-    local i
-    for i in $(seq 1 20); do
-        xdotool mousemove $(($2 + ($4 - $2) * i / 20)) $(($3 + ($5 - $3) * i / 20))
-        sleep 0.05
-    done
-    sleep 0.3
-    xdotool mouseup "$1"
-}
 cell_width=42
 
+# A drag with a button from the left item at list position index (1-based):
+# the button goes down there and the pointer onto the next item, until the
+# view marks that one too (it marks the item under a drag, beside the
+# current one): the drag is under way. Then onto x, y, where the test (if
+# given) must hold before the button comes up: a drop the target never saw
+# the button held for is not the user's.
+drag() { # button index x y [test]
+    local from=$((lx + ($2 - 1) * cell_width + 10))
+    xdotool mousemove "$from" $((ly + 10)) mousedown "$1" mousemove $((from + cell_width)) $((ly + 10))
+    e2e_until 'read -r w _ _ _ < <(cell_of "$left_colour"); [ "$w" = $((2 * cell_width)) ]' ||
+        fail "no drag started from item $2 of the left window"
+    xdotool mousemove "$3" "$4"
+    [ -z "${5:-}" ] || e2e_until "$5" || fail "the drag did not show over its target"
+    xdotool mouseup "$1"
+}
+
 # The first item of the left window onto the right window's empty space.
-drag 1 $((lx + 10)) $((ly + 10)) $((rx + 10)) $((ry + 200))
+drag 1 1 $((rx + 10)) $((ry + 200))
 e2e_wait_for '[ -f "$work/right/a.dat" ]' "a left drag did not copy a.dat"
 [ -f "$work/left/a.dat" ] || fail "a left drag moved a.dat"
 
 # The second item with the right button onto the folder item: the menu's
-# first entry moves it into the folder.
-drag 3 $((lx + cell_width + 10)) $((ly + 10)) $((rx + 10)) $((ry + 10))
+# first entry moves it into the folder. a.dat current on the right, once it
+# shows there, so that the folder item is marked only under the drag.
+e2e_until 'import -display "$DISPLAY" -window root "$work/shot.png"
+           [ "$(convert "$work/shot.png" -crop ${cell_width}x87+$((rx + cell_width))+$ry -format %k info:)" -gt 1 ]' ||
+    fail "a.dat did not show in the right window"
+e2e_click_into "$right_window" $((rx + cell_width + 10)) $((ry + 10))
+e2e_wait_for 'read -r _ _ x _ < <(cell_of "$right_colour"); [ "$x" = $((rx + cell_width)) ]' \
+    "a click did not make a.dat current in the right window"
+drag 3 2 $((rx + 10)) $((ry + 10)) 'read -r w _ x _ < <(cell_of "$right_colour"); [ "$w $x" = "$((2 * cell_width)) $rx" ]'
 menu=$(e2e_wait_menu)
 [ -n "$menu" ] || fail "a right drag showed no drop menu"
 eval "$(xdotool getwindowgeometry --shell "$menu")"
