@@ -53,8 +53,16 @@ e2e_wait_for() { # test description
     e2e_until "$1" || fail "$2"
 }
 
+# Waits up to 10 s until window has the keyboard. Wine gives a window the X
+# focus itself once it has made it active; keys sent before go astray.
+e2e_wait_active() { # window
+    local target=$1
+    e2e_until '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]'
+}
+
 # Starts app-dir's Korvane.exe and waits up to 20 s for its visible window
-# titled exactly title; sets pid, window and app (the app-dir).
+# titled exactly title, and for that window to be active; sets pid, window
+# and app (the app-dir).
 e2e_start_korvane() { # app-dir title
     "$WINELOADER" "$1/Korvane.exe" >/dev/null 2>&1 </dev/null &
     pid=$!
@@ -68,6 +76,7 @@ e2e_start_korvane() { # app-dir title
         sleep 0.2
     done
     [ -n "$window" ] || fail "no window titled $2"
+    e2e_wait_active "$window" || fail "the window titled $2 did not become active"
 }
 
 # Prints the first visible window whose title matches pattern, waiting up to
@@ -101,15 +110,15 @@ e2e_untitled_window() {
 # keyboard: without a window manager, windowfocus does not make a Wine
 # window active, a click does.
 e2e_click_into() { # window x y
-    local target=$1
     xdotool mousemove "$2" "$3" click 1
-    e2e_until '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]' ||
-        fail "a click at $2,$3 did not make window $1 active"
+    e2e_wait_active "$1" || fail "a click at $2,$3 did not make window $1 active"
 }
 
 # Alt+F4 to the window of the last start (pid, window, app), then up to 10 s
 # for the process to end. It must end with exit code 0 and with the settings
-# written: keys the tests' files leave out, saved at every exit.
+# written: keys the tests' files leave out, saved at every exit. With two
+# programs, the active one goes first: the focus alone does not make the
+# other active while it is there.
 e2e_close_korvane() {
     xdotool windowfocus --sync "$window" key alt+F4
     e2e_until '! kill -0 "$pid" 2>/dev/null' || fail "Korvane did not exit after Alt+F4"

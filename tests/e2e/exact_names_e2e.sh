@@ -115,7 +115,7 @@ keys "$to_window" 790 330 keydown ctrl key v keyup ctrl
 [ -f "$work/to/ä.bmp" ] && [ ! -e "$work/from/ä.bmp" ] || fail "Ctrl+X, Ctrl+V did not move ä.bmp"
 [ -f "$work/from/a.bmp" ] && [ ! -e "$work/to/a.bmp" ] || fail "Ctrl+X on ä.bmp moved a.bmp"
 
-# Both end cleanly and write their settings: the active one first.
+# Both end cleanly and write their settings, the active one first.
 pid=$to_pid window=$to_window app=$to_app
 e2e_close_korvane
 pid=$from_pid window=$from_window app=$from_app

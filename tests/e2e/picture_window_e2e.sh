@@ -47,6 +47,7 @@ e2e_until 'shot; read -r w h _ _ < <(box_of "$focus"); [ "$w $h" = "42 87" ]' ||
 xdotool windowfocus --sync "$window" key q shift+Return
 picture=$(e2e_wait_window 'q\.bmp$')
 [ -n "$picture" ] || fail "no picture window titled with the path"
+e2e_wait_active "$picture" || fail "the picture window did not become active"
 # The window sizes itself to the picture: its place is read on each look.
 e2e_until 'eval "$(xdotool getwindowgeometry --shell "$picture")"; inside="${WIDTH}x${HEIGHT}+${X}+${Y}"; look
            [ "$pw $ph" = "200 100" ]' || true

@@ -112,12 +112,9 @@ left_keys 3 x
 right_paste
 e2e_wait_for '[ -f "$work/right/x.dat" ] && [ ! -f "$work/left/x.dat" ]' "Ctrl+X, Ctrl+V did not move x.dat"
 
-# Both programs end cleanly and write their settings. The left one gets the
-# keyboard by a click on its empty space; once it is gone, the right one
-# by its focus alone.
-e2e_click_into "$left_window" $((lx + 10)) $((ly + 200))
-pid=$left_pid window=$left_window app=$left_app
-e2e_close_korvane
+# Both programs end cleanly and write their settings, the active one first.
 pid=$right_pid window=$right_window app=$right_app
+e2e_close_korvane
+pid=$left_pid window=$left_window app=$left_app
 e2e_close_korvane
 echo "transfer e2e: passed"
