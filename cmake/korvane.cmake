@@ -23,6 +23,8 @@ else()
 endif()
 
 include(GoogleTest)
+# What a test executable returns when it skipped a test and failed none.
+set(KORVANE_SKIPPED_EXIT_CODE 77)
 
 # korvane_test_dir(NAME LIBS...): every *_test.cpp of the calling folder is
 # one test executable NAME_tests, built in all three builds; every
@@ -41,17 +43,20 @@ endfunction()
 
 function(korvane_add_test_executable target sources)
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE ${ARGN} korvane_test_support korvane_base GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${ARGN} korvane_test_support korvane_base korvane_test_main)
     if(NOT KORVANE_RUN_TESTS)
         return()
     endif()
+    # A skipped test makes its entry "skipped" in CTest's summary, never
+    # "Passed" (the exit code of tests/support/test_main.cpp).
     if(WIN32)
         # One process per executable: Wine start-up dominates otherwise.
         # They share one X display and Wine's idea of the active window, so
         # two at once take focus from each other's windows.
         add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
-        set_tests_properties(${target} PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_display)
+        set_tests_properties(${target} PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_display
+                                                  SKIP_RETURN_CODE ${KORVANE_SKIPPED_EXIT_CODE})
     else()
-        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+        gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE ${KORVANE_SKIPPED_EXIT_CODE})
     endif()
 endfunction()

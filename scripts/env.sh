@@ -73,25 +73,27 @@ korvane_ensure_display() {
 
 # Starts an X server of the caller's own on a free display and exports
 # DISPLAY; it ends with the caller (end-to-end tests: keys, focus and
-# screenshots must not meet another program's windows).
+# screenshots must not meet another program's windows). The server picks
+# the number itself: two scripts choosing at once would share one display.
 korvane_private_display() {
-    local n
-    for n in $(seq 200 260); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
-        local server=$!
-        local i
-        for i in $(seq 50); do
-            if [ -e "/tmp/.X11-unix/X$n" ]; then
-                export DISPLAY=":$n" KORVANE_PRIVATE_XVFB=$server
-                return 0
-            fi
-            kill -0 "$server" 2>/dev/null || break
-            sleep 0.1
-        done
+    local chosen
+    chosen=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$chosen" >/dev/null 2>&1 </dev/null &
+    local server=$! n= i
+    # The number comes once the server accepts connections.
+    for i in $(seq 100); do
+        read -r n < "$chosen" && break
+        n=
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.1
     done
-    echo "korvane: no private X display could be started" >&2
-    return 1
+    rm -f "$chosen"
+    if [ -z "$n" ]; then
+        kill "$server" 2>/dev/null || true
+        echo "korvane: no private X display could be started" >&2
+        return 1
+    fi
+    export DISPLAY=":$n" KORVANE_PRIVATE_XVFB=$server
 }
 
 # What every end-to-end test runs in: code page 932, the build's Wine

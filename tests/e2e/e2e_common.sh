@@ -38,11 +38,35 @@ e2e_install_korvane() { # app-dir
     cp "$e2e_exe" "$1/Korvane.exe"
 }
 
+# Runs command (a string for eval) every 0.2 s until it succeeds; status 1
+# when it has not within the seconds given (default 10).
+e2e_until() { # command [seconds]
+    local e2e_deadline=$((SECONDS + ${2:-10}))
+    until eval "$1"; do
+        [ "$SECONDS" -lt "$e2e_deadline" ] || return 1
+        sleep 0.2
+    done
+}
+
+# Fails with description unless test (a string for eval) holds within 10 s.
+e2e_wait_for() { # test description
+    e2e_until "$1" || fail "$2"
+}
+
+# Waits up to 10 s until window has the keyboard. Wine gives a window the X
+# focus itself once it has made it active; keys sent before go astray.
+e2e_wait_active() { # window
+    local target=$1
+    e2e_until '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]'
+}
+
 # Starts app-dir's Korvane.exe and waits up to 20 s for its visible window
-# titled exactly title; sets pid and window.
+# titled exactly title, and for that window to be active; sets pid, window
+# and app (the app-dir).
 e2e_start_korvane() { # app-dir title
     "$WINELOADER" "$1/Korvane.exe" >/dev/null 2>&1 </dev/null &
     pid=$!
+    app=$1
     e2e_pids+=("$pid")
     window=
     for _ in $(seq 100); do
@@ -52,34 +76,62 @@ e2e_start_korvane() { # app-dir title
         sleep 0.2
     done
     [ -n "$window" ] || fail "no window titled $2"
+    e2e_wait_active "$window" || fail "the window titled $2 did not become active"
 }
 
 # Prints the first visible window whose title matches pattern, waiting up to
 # 10 s; prints nothing when none comes.
 e2e_wait_window() { # pattern
-    local found=
-    for _ in $(seq 50); do
-        found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-        [ -n "$found" ] && break
-        sleep 0.2
-    done
+    local pattern=$1 found=
+    e2e_until 'found=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n 1); [ -n "$found" ]' ||
+        true
     echo "$found"
 }
 
-# Alt+F4 to the window of the last start, then up to 10 s for the process to
-# end; sets e2e_status to its exit code.
+# Prints the first visible menu of a Korvane program, waiting up to 10 s;
+# nothing when none comes. A menu is a window of the program without a
+# title; so is a tooltip, so the pointer must not rest on a toolbar button.
+e2e_wait_menu() {
+    local found=
+    e2e_until 'found=$(e2e_untitled_window); [ -n "$found" ]' || true
+    echo "$found"
+}
+e2e_untitled_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --class '^korvane\.exe$' 2>/dev/null); do
+        if [ -z "$(xdotool getwindowname "$w" 2>/dev/null)" ]; then
+            echo "$w"
+            return
+        fi
+    done
+}
+
+# Clicks the point x, y of window and waits until the window has the
+# keyboard: without a window manager, windowfocus does not make a Wine
+# window active, a click does.
+e2e_click_into() { # window x y
+    xdotool mousemove "$2" "$3" click 1
+    e2e_wait_active "$1" || fail "a click at $2,$3 did not make window $1 active"
+}
+
+# Alt+F4 to the window of the last start (pid, window, app), then up to 10 s
+# for the process to end. It must end with exit code 0 and with the settings
+# written: keys the tests' files leave out, saved at every exit. With two
+# programs, the active one goes first: the focus alone does not make the
+# other active while it is there.
 e2e_close_korvane() {
     xdotool windowfocus --sync "$window" key alt+F4
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$pid" 2>/dev/null && fail "Korvane did not exit after Alt+F4"
-    e2e_status=0
-    wait "$pid" || e2e_status=$?
+    e2e_until '! kill -0 "$pid" 2>/dev/null' || fail "Korvane did not exit after Alt+F4"
+    local status=0
+    wait "$pid" || status=$?
     # Ended and reaped: its number may be reused, so cleanup must not kill it.
     local p kept=()
     for p in "${e2e_pids[@]}"; do [ "$p" = "$pid" ] || kept+=("$p"); done
     e2e_pids=("${kept[@]}")
     pid=
+    [ "$status" = 0 ] || fail "Korvane exited with code $status"
+    local ini
+    ini=$(tr -d '\r' < "$app/Korvane.ini")
+    grep -qx 'ToolBar=[-0-9,]*' <<<"$ini" && grep -q '^TextLogFont=' <<<"$ini" ||
+        fail "Korvane did not write its settings to $app/Korvane.ini"
 }

@@ -26,13 +26,6 @@ forget_trashed ä.bmp
 bmp() { # path width
     convert -size "${2}x8" xc:'rgb(200,100,50)' "BMP3:$1"
 }
-wait_for() { # test description
-    for _ in $(seq 50); do
-        eval "$1" && return 0
-        sleep 0.2
-    done
-    fail "$2"
-}
 # Answers the deletion question with Enter once it is up.
 answer_question() {
     [ -n "$(e2e_wait_window '^ファイルの削除の確認$')" ] || fail "no deletion question"
@@ -58,7 +51,7 @@ e2e_start_korvane "$work/app" pics
 by_size
 xdotool windowfocus --sync "$window" key End Delete
 answer_question
-wait_for '[ ! -e "$work/pics/한.bmp" ]' "Delete left 한.bmp in place"
+e2e_wait_for '[ ! -e "$work/pics/한.bmp" ]' "Delete left 한.bmp in place"
 [ -f "$trash/한.bmp" ] || fail "한.bmp is not in the recycle bin"
 [ -f "$work/pics/a.bmp" ] && [ -f "$work/pics/b.bmp" ] || fail "Delete on 한.bmp took its neighbours"
 forget_trashed 한.bmp
@@ -66,7 +59,6 @@ forget_trashed 한.bmp
 xdotool windowfocus --sync "$window" key Home Return
 [ -n "$(e2e_wait_window '^폴더$')" ] || fail "Enter on 폴더 did not open it under its own name"
 e2e_close_korvane
-[ "$e2e_status" = 0 ] || fail "Korvane exited with $e2e_status"
 ini=$(tr -d '\r' < "$work/app/Korvane.ini")
 grep -qxF "Folder=$(e2e_winpath "$work/pics")" <<< "$ini" || fail "the INI does not name 폴더's parent: $ini"
 
@@ -80,14 +72,13 @@ e2e_start_korvane "$work/app" umlaut
 by_size
 xdotool windowfocus --sync "$window" key End shift+Delete
 answer_question
-wait_for '[ ! -e "$work/umlaut/ä.bmp" ]' "Shift+Delete left ä.bmp in place"
+e2e_wait_for '[ ! -e "$work/umlaut/ä.bmp" ]' "Shift+Delete left ä.bmp in place"
 [ -f "$work/umlaut/a.bmp" ] || fail "Shift+Delete on ä.bmp deleted a.bmp"
 [ ! -e "$trash/ä.bmp" ] || fail "Shift+Delete recycled ä.bmp"
 e2e_close_korvane
 
 # Two windows: left on from (a.bmp, b.bmp, 한.bmp, ä.bmp), right on an
-# empty folder. Keys go to the window clicked last (without a window
-# manager, windowfocus does not make a Wine window active).
+# empty folder.
 mkdir -p "$work/from" "$work/to"
 bmp "$work/from/a.bmp" 10
 bmp "$work/from/ä.bmp" 40
@@ -100,23 +91,33 @@ for side in from to; do
     write_ini "$work/app-$side" "$work/$side" $x
     e2e_start_korvane "$work/app-$side" $side
     by_size
+    eval "${side}_pid=$pid ${side}_window=$window ${side}_app=$app"
 done
-keys() { # x y keys...
-    xdotool mousemove "$1" "$2" click 1
-    sleep 0.5
-    shift 2
-    xdotool "$@"
-    sleep 0.5
+# Keys to the window clicked last, once it has the keyboard; then Shift+O:
+# once its settings sheet shows, every key before was handled (a paste
+# included, which the program does before it takes the next key). Esc
+# closes the sheet.
+keys() { # window x y keys...
+    e2e_click_into "$1" "$2" "$3"
+    shift 3
+    xdotool "$@" key shift+o
+    [ -n "$(e2e_wait_window '^環境設定$')" ] || fail "the keys $* were not all handled"
+    xdotool key Escape
+    e2e_wait_for '! xdotool search --onlyvisible --name "^環境設定$" >/dev/null 2>&1' "Esc left the settings sheet open"
 }
-keys 250 330 key Home Right Right keydown ctrl key c keyup ctrl
-keys 790 330 keydown ctrl key v keyup ctrl
-wait_for '[ -f "$work/to/한.bmp" ]' "Ctrl+C, Ctrl+V did not copy 한.bmp"
-sleep 1  # a paste of more files would still be under way
+keys "$from_window" 250 330 key Home Right Right keydown ctrl key c keyup ctrl
+keys "$to_window" 790 330 keydown ctrl key v keyup ctrl
 [ "$(ls "$work/to")" = 한.bmp ] || fail "Ctrl+C on 한.bmp pasted $(ls "$work/to" | tr '\n' ' ')"
 [ -f "$work/from/한.bmp" ] || fail "Ctrl+C, Ctrl+V moved 한.bmp"
 
-keys 250 330 key End keydown ctrl key x keyup ctrl
-keys 790 330 keydown ctrl key v keyup ctrl
-wait_for '[ -f "$work/to/ä.bmp" ] && [ ! -e "$work/from/ä.bmp" ]' "Ctrl+X, Ctrl+V did not move ä.bmp"
+keys "$from_window" 250 330 key End keydown ctrl key x keyup ctrl
+keys "$to_window" 790 330 keydown ctrl key v keyup ctrl
+[ -f "$work/to/ä.bmp" ] && [ ! -e "$work/from/ä.bmp" ] || fail "Ctrl+X, Ctrl+V did not move ä.bmp"
 [ -f "$work/from/a.bmp" ] && [ ! -e "$work/to/a.bmp" ] || fail "Ctrl+X on ä.bmp moved a.bmp"
+
+# Both end cleanly and write their settings, the active one first.
+pid=$to_pid window=$to_window app=$to_app
+e2e_close_korvane
+pid=$from_pid window=$from_window app=$from_app
+e2e_close_korvane
 echo "exact names e2e: passed"

@@ -13,37 +13,47 @@ marker="korvane-e2e-$$-b.dat"
 
 mkdir -p "$work/pics"
 e2e_install_korvane "$work/app"
-head -c 1000 /dev/zero > "$work/pics/a.dat"
+# a.dat holds a picture (read by its content), so where it stands in the
+# grid shows on the screen; its colour is no other's.
+convert -size 20x20 xc:'rgb(201,13,77)' -type TrueColor "BMP3:$work/pics/a.dat"
 head -c 2000 /dev/zero > "$work/pics/$marker"
 folder=$(e2e_winpath "$work/pics")
-printf '[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
+printf '[color]\r\nForcusColor=3386129\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=700\r\nWindowHeight=500\r\n' \
     "$folder" > "$work/app/Korvane.ini"
 
 e2e_start_korvane "$work/app" pics
-sleep 1
+
+# Box "W H X Y" of one colour's pixels on a new screenshot.
+box_of() { # colour
+    import -display "$DISPLAY" -window root "$work/shot.png"
+    convert "$work/shot.png" -fill black +opaque "$1" -format '%@\n' info: 2>/dev/null |
+        sed -E 's/^([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/'
+}
+# The first cell, current, at the view's origin; the picture's thumbnail in it.
+e2e_until 'read -r w h x0 _ < <(box_of "rgb(17,171,51)"); [ "$w $h" = "42 87" ]' ||
+    fail "current cell box is ${w}x${h}, not 42x87"
+e2e_until 'read -r pw _ px _ < <(box_of "rgb(201,13,77)"); [ "${pw:-0}" -gt 0 ] && [ "$px" -lt "$((x0 + 42))" ]' ||
+    fail "a.dat's thumbnail is not in the first cell"
 
 # The first item, a.dat, is current: F2, replace the name, Enter.
 xdotool windowfocus --sync "$window" key F2
-sleep 1
+[ -n "$(e2e_wait_window '^ファイル名の変更$')" ] || fail "F2 showed no rename dialog"
 xdotool key End shift+Home
 xdotool type --delay 50 renamed.dat
 xdotool key Return
-for _ in $(seq 25); do
-    [ -f "$work/pics/renamed.dat" ] && break
-    sleep 0.2
-done
+e2e_until '[ -f "$work/pics/renamed.dat" ]' 5 || true
 [ -f "$work/pics/renamed.dat" ] && [ ! -e "$work/pics/a.dat" ] || fail "F2 did not rename a.dat to renamed.dat"
-sleep 1.5  # the watcher's pass
+# The watcher's pass: the renamed file leaves the first cell and comes back
+# at the end, in the second.
+e2e_until 'read -r pw _ px _ < <(box_of "rgb(201,13,77)"); [ "${pw:-0}" -gt 0 ] && [ "$px" -ge "$((x0 + 42))" ]' ||
+    fail "the watcher did not bring renamed.dat to the end of the grid"
 
 # Home makes the first item current (the other file, since the renamed one
 # came back at the end); Delete asks, Enter answers OK.
 xdotool windowfocus --sync "$window" key Home Delete
-sleep 1
+[ -n "$(e2e_wait_window '^ファイルの削除の確認$')" ] || fail "Delete asked nothing"
 xdotool key Return
-for _ in $(seq 25); do
-    [ -f "$trash/$marker" ] && break
-    sleep 0.2
-done
+e2e_until '[ -f "$trash/$marker" ]' 5 || true
 [ ! -e "$work/pics/$marker" ] || fail "Delete left $marker in place"
 [ -f "$trash/$marker" ] || fail "$marker is not in the recycle bin"
 rm -f "$trash/$marker" "${trash%/files}/info/$marker.trashinfo"

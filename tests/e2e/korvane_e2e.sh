@@ -16,7 +16,6 @@ printf '[color]\r\nForcusColor=3386129\r\n[window]\r\nFolderSpecial=-1\r\nFolder
     "$folder" > "$work/app/Korvane.ini"
 
 e2e_start_korvane "$work/app" pics
-sleep 1
 
 # Bounding box "W H X Y" of the focus colour's pixels on the screen: the
 # current cell, whose background is ForcusColor.
@@ -25,15 +24,20 @@ focus_box() {
     convert "$work/shot.png" -fill black +opaque 'rgb(17,171,51)' -format '%@\n' info: 2>/dev/null |
         sed -E 's/^([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/'
 }
-read -r w h x0 y0 < <(focus_box)
+# A new screenshot until the current cell's box is "W H" or "W H X Y";
+# status 1 after 10 s, with w, h, x and y as last seen.
+focus_box_becomes() { # expected
+    local expected=$1
+    e2e_until 'read -r w h x y < <(focus_box); [ "$w $h" = "$expected" ] || [ "$w $h $x $y" = "$expected" ]'
+}
 # The default cell is 42 x 87; the first item is current at the view's origin.
-[ "$w $h" = "42 87" ] || fail "first cell box is ${w}x${h}, not 42x87"
+focus_box_becomes "42 87" || fail "first cell box is ${w}x${h}, not 42x87"
+x0=$x y0=$y
 
 # Focus and keys in one go, so that no other window takes the focus between.
 xdotool windowfocus --sync "$window" key plus Right Right
-sleep 1
-read -r w h x y < <(focus_box)
 # A 48-pixel box makes 58 x 103 cells; the third item's cell starts two cells right.
+focus_box_becomes "58 103 $((x0 + 116)) $y0" || true
 cp "$work/shot.png" "${KORVANE_BUILD}/e2e-screenshot.png"
 [ "$w $h" = "58 103" ] || fail "current cell box is ${w}x${h}, not 58x103"
 [ "$x" = "$((x0 + 116))" ] && [ "$y" = "$y0" ] || fail "current cell at $x,$y, expected $((x0 + 116)),$y0"
@@ -52,16 +56,13 @@ sx=$((sx + lx + 13))
 # The arrow of the larger-icons button lies between its image and the next
 # button's: its menu's second entry is 64x64.
 xdotool mousemove --sync $(((lx + 14 + sx - 4) / 2)) $((ly + sh / 2)) click 1
-sleep 1
+[ -n "$(e2e_wait_menu)" ] || fail "the larger-icons button's arrow showed no menu"
 xdotool windowfocus --sync "$window" key Down Down Return
-sleep 1
-read -r w h x y < <(focus_box)
-[ "$w $h" = "74 119" ] || fail "after the menu's 64x64 the current cell box is ${w}x${h}, not 74x119"
+focus_box_becomes "74 119" || fail "after the menu's 64x64 the current cell box is ${w}x${h}, not 74x119"
 # The button's face: one step larger.
 xdotool mousemove --sync $((lx + 5)) $((ly + 5)) click 1
-sleep 1
-read -r w h x y < <(focus_box)
-[ "$w $h" = "90 135" ] || fail "after the larger-icons button the current cell box is ${w}x${h}, not 90x135"
+focus_box_becomes "90 135" ||
+    fail "after the larger-icons button the current cell box is ${w}x${h}, not 90x135"
 # The pointer leaves the toolbar, so that no tooltip shows up in the windows
 # of this test or of the next ones on the same display.
 xdotool mousemove --sync 1270 1010
@@ -71,18 +72,15 @@ mkdir -p "$work/other"
 for i in 1 2 3; do head -c 100 /dev/zero > "$work/other/o$i.dat"; done
 other=$(e2e_winpath "$work/other")
 xdotool windowfocus --sync "$window" key shift+j
-sleep 1
+[ -n "$(e2e_wait_window '^ディレクトリの指定$')" ] || fail "Shift+J showed no folder dialog"
 xdotool type --delay 20 "$other"
 xdotool key Return
 shown=$(e2e_wait_window '^other$')
 [ -n "$shown" ] || fail "no window titled other after typing $other"
-sleep 1
-read -r w h x y < <(focus_box)
-[ "$w $h $x $y" = "90 135 $x0 $y0" ] || fail "the typed folder's first cell is ${w}x${h} at $x,$y"
+focus_box_becomes "90 135 $x0 $y0" || fail "the typed folder's first cell is ${w}x${h} at $x,$y"
 folder=$other
 
 e2e_close_korvane
-[ "$e2e_status" = 0 ] || fail "exit code $e2e_status"
 
 ini=$(tr -d '\r' < "$work/app/Korvane.ini")
 grep -qx 'IconSizeX=80' <<<"$ini" || fail "IconSizeX=80 not written"

@@ -22,7 +22,6 @@ printf '[color]\r\nForcusColor=3386129\r\n[window]\r\nFolderSpecial=-1\r\nFolder
     "$folder" > "$work/app/Korvane.ini"
 
 e2e_start_korvane "$work/app" pics
-sleep 1
 
 shot() { import -display "$DISPLAY" -window root "$work/shot.png"; }
 # Bounding box "W H X Y" of one colour's pixels in a part of the last shot.
@@ -32,35 +31,41 @@ box_of() { # colour [crop]
 }
 focus='rgb(17,171,51)'
 colour='rgb(201,13,77)'
+# A new shot; sets w h fx fy to the current cell's box and pw ph to the
+# part of the picture inside the picture window.
+look() {
+    shot
+    read -r w h fx fy < <(box_of "$focus")
+    read -r pw ph _ _ < <(box_of "$colour" "$inside")
+}
+
+# The first item current on the screen: the listing is there to search.
+e2e_until 'shot; read -r w h _ _ < <(box_of "$focus"); [ "$w $h" = "42 87" ]' ||
+    fail "current cell box is ${w}x${h}, not 42x87"
 
 # Type-to-find makes the picture current; Shift+Enter shows it.
 xdotool windowfocus --sync "$window" key q shift+Return
 picture=$(e2e_wait_window 'q\.bmp$')
 [ -n "$picture" ] || fail "no picture window titled with the path"
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$picture")"
-inside="${WIDTH}x${HEIGHT}+${X}+${Y}"
-shot
-read -r w h _ _ < <(box_of "$colour" "$inside")
-[ "$w $h" = "200 100" ] || fail "the picture window shows ${w}x${h} of the picture, not 200x100"
-read -r w h fx fy < <(box_of "$focus")
+e2e_wait_active "$picture" || fail "the picture window did not become active"
+# The window sizes itself to the picture: its place is read on each look.
+e2e_until 'eval "$(xdotool getwindowgeometry --shell "$picture")"; inside="${WIDTH}x${HEIGHT}+${X}+${Y}"; look
+           [ "$pw $ph" = "200 100" ]' || true
+[ "$pw $ph" = "200 100" ] || fail "the picture window shows ${pw}x${ph} of the picture, not 200x100"
 [ "$w $h" = "42 87" ] || fail "current cell box is ${w}x${h}, not 42x87"
+x0=$fx y0=$fy
 
 # Down in the picture window is the view's key: the current cell goes one
 # row down and the picture stays as it was.
 xdotool windowfocus --sync "$picture" key Down
-sleep 1
-shot
-read -r w h x y < <(box_of "$focus")
-[ "$x $y" = "$fx $((fy + 87))" ] || fail "current cell at $x,$y after Down, expected $fx,$((fy + 87))"
-read -r w h _ _ < <(box_of "$colour" "$inside")
-[ "$w $h" = "200 100" ] || fail "after Down the picture window shows ${w}x${h} of the picture"
+e2e_until 'look; [ "$fx $fy" = "$x0 $((y0 + 87))" ]' ||
+    fail "current cell at $fx,$fy after Down, expected $x0,$((y0 + 87))"
+[ "$pw $ph" = "200 100" ] || fail "after Down the picture window shows ${pw}x${ph} of the picture"
 
 xdotool windowfocus --sync "$picture" key Escape
-sleep 1
-xdotool search --onlyvisible --name 'q\.bmp$' >/dev/null 2>&1 && fail "Esc did not close the picture window"
+e2e_until '! xdotool search --onlyvisible --name "q\.bmp$" >/dev/null 2>&1' ||
+    fail "Esc did not close the picture window"
 
 e2e_close_korvane
-[ "$e2e_status" = 0 ] || fail "exit code $e2e_status"
 cp "$work/shot.png" "$KORVANE_BUILD/e2e-picture-window.png"
 echo "picture window e2e: passed"

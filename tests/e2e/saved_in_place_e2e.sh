@@ -52,5 +52,4 @@ now=$(wait_left_of 'rgb(10,240,240)' "c.bmp saved at another size kept its old t
 [ "$now" -le "$c_at" ] && [ "$now" -gt "$b_at" ] || fail "c.bmp left its cell: $c_at before, $now now"
 
 e2e_close_korvane
-[ "$e2e_status" = 0 ] || fail "Korvane exited with $e2e_status"
 echo "saved in place e2e: passed"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,21 +100,62 @@ TEST(Resources, AcceleratorTableMatchesTheCommands) {
     DestroyAcceleratorTable(table);
 }
 
+// One image of an icon group, as its own header gives it.
+struct IconImage {
+    int width, height, bit_count;
+};
+
+// The images of an icon group resource, read from the group's own directory
+// and from each image's header: LoadImage would stretch any of them to the
+// size asked for.
+std::vector<IconImage> icon_group_images(UINT id) {
+    HMODULE module = GetModuleHandleA(nullptr);
+    std::vector<IconImage> images;
+    HRSRC group = FindResourceA(module, MAKEINTRESOURCEA(id), RT_GROUP_ICON);
+    if (!group) return images;
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(module, group)));
+    const DWORD size = SizeofResource(module, group);
+    // GRPICONDIR: reserved, type 1, count; then 14-byte entries.
+    if (!bytes || size < 6) return images;
+    const int count = bytes[4] | bytes[5] << 8;
+    if (size < 6u + 14u * count) return images;
+    for (int i = 0; i < count; ++i) {
+        const BYTE* entry = bytes + 6 + 14 * i;
+        const WORD image_id = WORD(entry[12] | entry[13] << 8);
+        HRSRC image = FindResourceA(module, MAKEINTRESOURCEA(image_id), RT_ICON);
+        if (!image || SizeofResource(module, image) < sizeof(BITMAPINFOHEADER)) continue;
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, LockResource(LoadResource(module, image)), sizeof header);
+        // The directory's 0 means 256; the image's height counts its mask too.
+        const int listed_width = entry[0] ? entry[0] : 256, listed_height = entry[1] ? entry[1] : 256;
+        EXPECT_EQ(header.biWidth, listed_width) << "image " << image_id;
+        EXPECT_EQ(header.biHeight, 2 * listed_height) << "image " << image_id;
+        images.push_back({int(header.biWidth), int(header.biHeight / 2), int(header.biBitCount)});
+    }
+    return images;
+}
+
 TEST(Resources, IconsHaveTheirSizes) {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    HICON large = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_KORVANE), IMAGE_ICON, 32, 32, 0));
-    ASSERT_NE(large, nullptr);
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(large, &info));
-    BITMAP bitmap{};
-    GetObjectA(info.hbmMask, sizeof bitmap, &bitmap);
-    EXPECT_EQ(bitmap.bmWidth, 32);
-    DeleteObject(info.hbmMask);
-    DeleteObject(info.hbmColor);
-    DestroyIcon(large);
-    HICON ok = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_OK), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
-    EXPECT_NE(ok, nullptr);
-    DestroyIcon(ok);
+    // The program's icon: 32 x 32, in 16 and in 256 colours.
+    std::vector<IconImage> program = icon_group_images(IDI_KORVANE);
+    ASSERT_EQ(program.size(), 2u);
+    std::vector<int> bit_counts;
+    for (const IconImage& image : program) {
+        EXPECT_EQ(image.width, 32);
+        EXPECT_EQ(image.height, 32);
+        bit_counts.push_back(image.bit_count);
+    }
+    std::sort(bit_counts.begin(), bit_counts.end());
+    EXPECT_EQ(bit_counts, (std::vector<int>{4, 8}));
+    // OK's check mark: 16 x 16, as the buttons load it.
+    std::vector<IconImage> ok = icon_group_images(IDI_OK);
+    ASSERT_EQ(ok.size(), 1u);
+    EXPECT_EQ(ok[0].width, 16);
+    EXPECT_EQ(ok[0].height, 16);
+    HICON loaded = static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_OK), IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+    EXPECT_NE(loaded, nullptr);
+    DestroyIcon(loaded);
 }
 
 // Read as the Details page of the file's properties reads it: the fixed

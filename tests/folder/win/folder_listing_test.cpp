@@ -209,8 +209,16 @@ TEST_F(ListingTest, FailedBindLeavesAnEmptyListingThatRefreshesToNothing) {
         ASSERT_EQ(parser->ParseDisplayName(nullptr, nullptr, wide, nullptr, &pidl, nullptr), S_OK);
         parser->Release();
     }
+    // A fact of the shell, asked of the shell itself.
+    IShellFolder* bound = nullptr;
+    if (SUCCEEDED(desktop->BindToObject(pidl, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&bound)))) {
+        if (bound) bound->Release();
+        desktop->Release();
+        shell_free(pidl);
+        GTEST_SKIP() << "this shell binds files as folders";
+    }
     const int opened = listing_open_pidl(nullptr, &listing, pidl, desktop);
-    if (listing.folder) GTEST_SKIP() << "this shell binds files as folders";
+    EXPECT_EQ(listing.folder, nullptr);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(listing.pidl, pidl);
     EXPECT_TRUE(items_of(listing).empty());

@@ -47,10 +47,14 @@ TEST_F(OddSettings, SizesAndFontTheGridRefusesGoBackToTheirDefaults) {
 TEST_F(OddSettings, RepairedSizeStepsAndHealsTheFile) {
     make_files(2);
     start("[size]\r\nIconSizeX=100000\r\nIconSizeY=100000\r\n");
-    command(IDM_ICON_64);
-    EXPECT_EQ(settings.IconSizeX, 64);
+    // A step from the repaired size; from the bad one it would be refused.
+    command(IDM_ICON_LARGER);
+    EXPECT_EQ(settings.IconSizeX, 48);
+    EXPECT_EQ(settings.IconSizeY, 48);
     close_main();
-    EXPECT_NE(read_text_file(ini_path()).find("IconSizeX=64"), std::string::npos);
+    const std::string ini = read_text_file(ini_path());
+    EXPECT_NE(ini.find("\nIconSizeX=48\r\n"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("\nIconSizeY=48\r\n"), std::string::npos) << ini;
 }
 
 TEST_F(OddSettings, StartFolderThatNamesNothingOpensTheDesktop) {

@@ -3,8 +3,8 @@
 // disk into the grid by itself.
 #include "gui_fixture.h"
 
-#include <atomic>
 #include <functional>
+#include <vector>
 
 #include "folder/folder_watcher.h"
 #include "folder/thumbnail_worker.h"
@@ -14,11 +14,11 @@
 
 namespace {
 
-// Counts UM_FOLDERCHANGED as the view receives it.
-std::atomic<int> folder_changes{0};
-LRESULT CALLBACK count_folder_changes(int code, WPARAM wparam, LPARAM lparam) {
+// When the view received each UM_FOLDERCHANGED (GetTickCount).
+std::vector<DWORD> folder_changes;
+LRESULT CALLBACK note_folder_changes(int code, WPARAM wparam, LPARAM lparam) {
     auto* message = reinterpret_cast<CWPSTRUCT*>(lparam);
-    if (code == HC_ACTION && message->message == UM_FOLDERCHANGED) ++folder_changes;
+    if (code == HC_ACTION && message->message == UM_FOLDERCHANGED) folder_changes.push_back(GetTickCount());
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
@@ -145,9 +145,9 @@ TEST_F(ThumbnailsTest, APictureWrittenInTwoStepsEndsWithItsFullSizeAndThumbnail)
 
 TEST_F(ThumbnailsTest, ManyFilesAtOnceCostFewRefreshes) {
     start_watching();
-    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, count_folder_changes, nullptr, GetCurrentThreadId());
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, note_folder_changes, nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
-    folder_changes = 0;
+    folder_changes.clear();
     const DWORD began = GetTickCount();
     for (int i = 0; i < 200; ++i) {
         char name[16];
@@ -158,10 +158,14 @@ TEST_F(ThumbnailsTest, ManyFilesAtOnceCostFewRefreshes) {
     pump_for(1200);  // the pass after the last change
     const DWORD elapsed = GetTickCount() - began;
     UnhookWindowsHookEx(hook);
-    EXPECT_GE(folder_changes.load(), 1);
-    // At most one refresh per pass of refresh and half a second.
-    EXPECT_LE(folder_changes.load(), int(elapsed / 500) + 1);
-    EXPECT_LT(folder_changes.load(), 20);
+    const int refreshes = int(folder_changes.size());
+    EXPECT_GE(refreshes, 1);
+    // At most one refresh per pass of refresh and half a second, however
+    // long the writing took on this machine: each comes at least the
+    // watcher's pause after the one before (less a tick of the clock).
+    EXPECT_LE(refreshes, int(elapsed / 500) + 1);
+    for (int i = 1; i < refreshes; ++i)
+        EXPECT_GE(folder_changes[i] - folder_changes[i - 1], 500u - 16u) << "refresh " << i;
 }
 
 TEST_F(ThumbnailsTest, CheckFolderOffWatchesNothing) {
@@ -177,7 +181,13 @@ TEST_F(ThumbnailsTest, StoppingWhileTheWatcherSendsNeitherDeadlocksNorLeaksIt) {
     start_watching();
     ASSERT_EQ(watch_threads_alive(), 1);
     write("x.dat", {1});
-    Sleep(800);  // not pumping: the watcher is now inside its send
+    // Not pumping: the watcher's send waits in this thread's queue.
+    bool sending = false;
+    for (int i = 0; i < 1000 && !sending; ++i) {
+        sending = HIWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE;
+        if (!sending) Sleep(10);
+    }
+    ASSERT_TRUE(sending);
     command(IDM_REFRESH);  // stops that watch and starts another
     ASSERT_TRUE(pump_until([] { return watch_threads_alive() == 1; }));
     close_main();

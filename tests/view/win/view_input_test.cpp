@@ -7,6 +7,7 @@
 #include <shlobj.h>
 
 #include "view/command_ids.h"
+#include "view/type_to_find.h"
 #include "view/view_drag_drop.h"
 #include "view/view_input.h"
 
@@ -99,40 +100,61 @@ TEST_F(ViewInput, ADragStartsBeyondFourPixelsAndNeverFromTheFirstColumn) {
     set_keys_down({});
 }
 
+// When the last typed keys were posted: none carries a later time.
+DWORD last_keys_posted = 0;
+
+// Posts the keys together, so that they carry one time whatever this
+// machine's speed, then handles them as the loop does.
+void type_keys(HWND main, const char* keys) {
+    for (const char* key = keys; *key; ++key) PostMessageA(main, WM_CHAR, *key, 0);
+    last_keys_posted = GetTickCount();
+    pump(main);
+}
+
+// Waits until a key posted now comes more than the pause after the last
+// ones (a tick of the clock to spare): it starts a new word.
+void end_the_word() {
+    while (GetTickCount() - last_keys_posted <= DWORD(kTypePauseMs) + 16) Sleep(10);
+}
+
+// The same for keys another test may have typed just now.
+void end_any_word() {
+    last_keys_posted = GetTickCount();
+    end_the_word();
+}
+
 TEST_F(ViewInput, TypedLettersStepThroughMatchingNamesAndWrap) {
     make_file("apple.dat", 10);
     make_file("avocado.dat", 10);
     make_file("banana.dat", 10);
     make_file("Apricot.dat", 10);
     start();
-    // Posted and handled as the loop does, so each key carries its own time.
-    auto typed = [&](char c) {
-        PostMessageA(main, WM_CHAR, c, 0);
-        pump(main);
-    };
     // Every item starting with a or A, in list order after the current one.
     std::vector<int> matches;
     std::vector<FolderItem*> list = items();
     for (int i = 0; i < int(list.size()); ++i)
         if (list[i]->name[0] == 'a' || list[i]->name[0] == 'A') matches.push_back(i + 1);
     ASSERT_EQ(matches.size(), 3u);
+    end_any_word();
     SetCurrentItem(view, item(matches[2]));
-    typed('a');
+    type_keys(main, "a");
     EXPECT_EQ(current_index(), matches[0]);  // wrapped to the start
-    Sleep(300);
-    typed('a');
+    end_the_word();
+    type_keys(main, "a");
     EXPECT_EQ(current_index(), matches[1]);
     // Quickly typed, the prefix grows: "av" finds avocado from after the current item.
-    Sleep(300);
+    end_the_word();
     SetCurrentItem(view, item(matches[0]));
-    typed('A');
-    typed('v');
+    type_keys(main, "Av");
     EXPECT_STREQ(state->currentItem->name, "avocado.dat");
-    // A character that is no letter, digit or @ resets and finds nothing.
-    Sleep(300);
-    typed('.');
+    // A character that is no letter, digit or @ finds nothing and ends the
+    // word: a "b" right after it starts a new one (as "Avb" it finds nothing).
+    end_the_word();
+    type_keys(main, ".");
     EXPECT_STREQ(state->currentItem->name, "avocado.dat");
-    typed('b');
+    end_the_word();
+    SetCurrentItem(view, item(matches[0]));
+    type_keys(main, "Av.b");
     EXPECT_STREQ(state->currentItem->name, "banana.dat");
 }
 
@@ -142,9 +164,10 @@ TEST_F(ViewInput, PauseBetweenWordsIsMeasuredWhenTheKeysWereTyped) {
     make_file("g.dat", 10);
     start();
     SetCurrentItem(view, items().back());
-    Sleep(300);  // a word of an earlier test is over
+    end_any_word();
     // Typed quickly, handled slowly (as behind a long repaint): one word.
     for (char c : std::string("f04997")) PostMessageA(main, WM_CHAR, c, 0);
+    last_keys_posted = GetTickCount();
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
