@@ -5,7 +5,6 @@
 #include "gui_fixture.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -63,16 +62,6 @@ std::wstring window_text(HWND window) {
     WCHAR text[1024] = L"";
     InternalGetWindowText(window, text, 1024);
     return text;
-}
-
-std::wstring trash_files() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string unix = data ? std::string(data) : std::string(home ? home : "/root") + "/.local/share";
-    std::string path = "Z:" + unix + "/Trash/files";
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return wide_text(path);
 }
 
 // a.bmp, b.bmp, 한.bmp and ä.bmp: four pictures of four widths, so that a
@@ -164,7 +153,7 @@ TEST_F(ExactNames, EveryItemIsItsOwnFileShownByItsTrueName) {
 }
 
 TEST_F(ExactNames, DeleteTakesOnlyTheItemsOwnFile) {
-    CreateDirectoryW(trash_files().c_str(), nullptr);  // Wine's recycle bin
+    CreateDirectoryW(wide_text(trash_folder()).c_str(), nullptr);  // Wine's recycle bin
     start_showing();
     for (int recycle : {1, 0}) {
         for (const std::wstring& name : {kKorean, kUmlaut}) {

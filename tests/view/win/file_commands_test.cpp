@@ -3,7 +3,6 @@
 // the background menu. Modal windows are answered from a thread timer.
 #include "gui_fixture.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "shell/file_operations.h"
@@ -38,16 +37,6 @@ HGLOBAL global_path_list(std::initializer_list<std::string> paths) {
     std::memcpy(GlobalLock(block), list.data(), list.size() * sizeof(WCHAR));
     GlobalUnlock(block);
     return block;
-}
-
-std::string trash_folder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string unix = data ? std::string(data) : std::string(home ? home : "/root") + "/.local/share";
-    std::string path = "Z:" + unix + "/Trash/files";
-    for (char& c : path)
-        if (c == '/') c = '\\';
-    return path;
 }
 
 class FileCommands : public GuiTest {};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,18 @@ inline std::string ini_path() {
 inline std::string read_text_file(const std::string& path) {
     Bytes bytes = read_file_bytes(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// Where Wine's recycle bin keeps the files it takes (the desktop's shared
+// trash), as a Windows path.
+inline std::string trash_folder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string unix = data ? std::string(data) : std::string(home ? home : "/root") + "/.local/share";
+    std::string path = "Z:" + unix + "/Trash/files";
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return path;
 }
 
 // Runs the thread's queued messages the way the program's loop does.
