@@ -6,6 +6,7 @@
 
 #include "pictures/gif_reader.h"
 #include "pictures/picture_scratch.h"
+#include "whole_picture_check.h"
 
 // Every input is read twice, into a fresh block and into memory kept from
 // input to input; the fuzz runs' memory and time limits make a picture bomb
@@ -14,13 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (!file) return 0;
-    if (PackedDib block = read_gif(file)) {
-        const BITMAPINFOHEADER* header = packed_dib_header(block);
-        if (header->biBitCount != 32 || std::uint64_t(header->biWidth) * 4 * header->biHeight != header->biSizeImage) {
-            __builtin_trap();
-        }
-        GlobalFree(block);
-    }
+    if (PackedDib block = read_gif(file)) check_whole_32_bit_picture(block);
     static PictureScratch scratch{};
     ScratchPicture picture{};
     std::fseek(file, 0, SEEK_SET);

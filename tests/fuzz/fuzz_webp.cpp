@@ -7,18 +7,13 @@
 
 #include "pictures/picture_scratch.h"
 #include "pictures/webp_reader.h"
+#include "whole_picture_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
     if (!file) return 0;
-    if (PackedDib block = read_webp(file)) {
-        const BITMAPINFOHEADER* header = packed_dib_header(block);
-        if (header->biBitCount != 32 || std::uint64_t(header->biWidth) * 4 * header->biHeight != header->biSizeImage) {
-            __builtin_trap();
-        }
-        GlobalFree(block);
-    }
+    if (PackedDib block = read_webp(file)) check_whole_32_bit_picture(block);
     // Memory kept from input to input, as the loader keeps it.
     static PictureScratch scratch{};
     ScratchPicture picture{};
