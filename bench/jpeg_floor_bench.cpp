@@ -7,6 +7,7 @@
 //   jpeg_floor_bench FILE...
 #include <cstdio>
 
+#include "floor_bench_main.h"
 #include "jpeg_floor_decode.h"
 
 namespace {
@@ -39,17 +40,4 @@ int decode_at_one_eighth(std::FILE* file, unsigned long* checksum) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    int failed = 0;
-    unsigned long checksum = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::FILE* file = std::fopen(argv[i], "rb");
-        if (!file || !decode_at_one_eighth(file, &checksum)) {
-            std::fprintf(stderr, "jpeg_floor_bench: cannot decode %s\n", argv[i]);
-            failed = 1;
-        }
-        if (file) std::fclose(file);
-    }
-    std::printf("%d files, checksum %lu\n", argc - 1, checksum);
-    return failed;
-}
+int main(int argc, char** argv) { return run_floor_bench("jpeg_floor_bench", argc, argv, decode_at_one_eighth); }

@@ -9,6 +9,7 @@
 
 #include <webp/decode.h>
 
+#include "floor_bench_main.h"
 #include "pictures/picture_loader.h"
 
 namespace {
@@ -34,17 +35,4 @@ int decode_scaled(std::FILE* file, unsigned long* checksum) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    int failed = 0;
-    unsigned long checksum = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::FILE* file = std::fopen(argv[i], "rb");
-        if (!file || !decode_scaled(file, &checksum)) {
-            std::fprintf(stderr, "webp_floor_bench: cannot decode %s\n", argv[i]);
-            failed = 1;
-        }
-        if (file) std::fclose(file);
-    }
-    std::printf("%d files, checksum %lu\n", argc - 1, checksum);
-    return failed;
-}
+int main(int argc, char** argv) { return run_floor_bench("webp_floor_bench", argc, argv, decode_scaled); }
