@@ -106,6 +106,11 @@ void OnSize(int width, int height) {
 // window's size as it looks; then the cells and thumbnails are made again
 // for the new pixels.
 void OnDpiChanged(HWND window, const RECT* suggested) {
+    if (frame.toolbar) {
+        const bool alone = frame.topBar == frame.toolbar;
+        frame.toolbar = RemakeMainToolbar(frame.toolbar);
+        if (alone) frame.topBar = frame.toolbar;
+    }
     if (suggested)
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
