@@ -3,7 +3,7 @@
 # in a prefix of its own): the 96-pixel box of the INI is shown as the box
 # scaled, each cell shows exactly the thumbnail korvane-thumbnail makes for
 # that box, the captions are drawn with the scaled font, and the grid
-# follows the scaled cells.
+# follows the scaled cells; the INI keeps the box at 100 %.
 #   scaled_display_e2e.sh KORVANE_EXE THUMBNAIL_EXE DPI BUILD_ROOT
 set -euo pipefail
 source "$(dirname "$0")/e2e_common.sh"
@@ -98,6 +98,12 @@ cell_at ${#pictures[@]}
 e2e_until 'shot; focus_box; [ "$w $h $x $y" = "$cell_w $cell_h $cx $cy" ]' ||
     fail "the last cell is at $x,$y (${w}x${h}), not at $cx,$cy"
 
+# A step of the box is 16 at 100 %: 112 in the INI, shown scaled.
+larger=$(scaled 112)
+xdotool windowfocus --sync "$window" key plus
+e2e_until 'shot; focus_box; [ "$w $h" = "$((larger + space)) $((3 * text + larger + space))" ]' ||
+    fail "after a step the current cell is ${w}x${h}, not for a box of $larger"
+
 e2e_close_korvane
-grep -qx 'IconSizeX=96' <(tr -d '\r' < "$app/Korvane.ini") || fail "the INI does not keep the box at 100 %"
+grep -qx 'IconSizeX=112' <(tr -d '\r' < "$app/Korvane.ini") || fail "the INI does not keep the box at 100 %"
 echo "scaled display e2e at $dpi dpi: passed"
