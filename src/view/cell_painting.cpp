@@ -38,6 +38,7 @@ void BuildPaintResources(HWND window, const Settings& s) {
     // The captions at the display's scale, as the cells are laid out.
     LOGFONTA font = s.TextLogFont;
     font.lfHeight = grid_scaled(font.lfHeight, dpi);
+    font.lfWidth = grid_scaled(font.lfWidth, dpi);
     paint.cellFont = CreateFontIndirectA(&font);
 }
 
