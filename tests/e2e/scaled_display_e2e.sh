@@ -3,7 +3,8 @@
 # in a prefix of its own): the 96-pixel box of the INI is shown as the box
 # scaled, each cell shows exactly the thumbnail korvane-thumbnail makes for
 # that box, the captions are drawn with the scaled font, and the grid
-# follows the scaled cells; the INI keeps the box at 100 %.
+# follows the scaled cells; the picture window shows a picture 1:1; the INI
+# keeps the box at 100 %.
 #   scaled_display_e2e.sh KORVANE_EXE THUMBNAIL_EXE DPI BUILD_ROOT
 set -euo pipefail
 source "$(dirname "$0")/e2e_common.sh"
@@ -35,7 +36,9 @@ convert -size 260x180 gradient:'#00ffc0-#c00040' -quality 80 "$work/pics/e.webp"
 convert -size 90x60 gradient:'#ff00ff-#00ff00' "$work/pics/f.png"
 convert -size 800x600 gradient:'#202020-#f0e0d0' -quality 85 "$work/pics/g.jpg"
 convert -size 640x640 radial-gradient:'#ffffff-#ff0000' "$work/pics/h.png"
-pictures=(a.bmp b.jpg c.png d.gif e.webp f.png g.jpg h.png)
+# A colour of its own, for the picture window.
+convert -size 200x100 xc:'rgb(201,13,77)' -type TrueColor "BMP3:$work/pics/z.bmp"
+pictures=(a.bmp b.jpg c.png d.gif e.webp f.png g.jpg h.png z.bmp)
 for picture in "${pictures[@]}"; do
     "$WINELOADER" "$tool" --box "${box}x${box}" -o "$(e2e_winpath "$work/expected")" \
         "$(e2e_winpath "$work/pics/$picture")" >/dev/null 2>&1 || fail "korvane-thumbnail refused $picture"
@@ -97,6 +100,22 @@ xdotool windowfocus --sync "$window" key End
 cell_at ${#pictures[@]}
 e2e_until 'shot; focus_box; [ "$w $h $x $y" = "$cell_w $cell_h $cx $cy" ]' ||
     fail "the last cell is at $x,$y (${w}x${h}), not at $cx,$cy"
+
+# The picture window is a viewer: the last picture 1:1, 200 x 100 pixels
+# of the display.
+xdotool windowfocus --sync "$window" key shift+Return
+picture=$(e2e_wait_window 'z\.bmp$')
+[ -n "$picture" ] || fail "no picture window"
+shown() {
+    eval "$(xdotool getwindowgeometry --shell "$picture")"
+    read -r pw ph < <(convert "$work/shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage \
+        -fill black +opaque 'rgb(201,13,77)' -format '%@\n' info: 2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+).*/\1 \2/')
+}
+e2e_until 'shot; shown; [ "$pw $ph" = "200 100" ]' || fail "the picture window shows ${pw}x${ph}, not 200x100"
+e2e_wait_active "$picture" || fail "the picture window did not become active"
+xdotool windowfocus --sync "$picture" key Escape
+e2e_until '! xdotool search --onlyvisible --name "z\.bmp$" >/dev/null 2>&1' || fail "Esc did not close the picture window"
+e2e_wait_active "$window" || fail "the main window did not become active again"
 
 # A step of the box is 16 at 100 %: 112 in the INI, shown scaled.
 larger=$(scaled 112)
