@@ -16,6 +16,7 @@
 #include "shell/context_menu.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
+#include "view/view_commands.h"
 #include "view/view_scroll.h"
 
 namespace {
@@ -101,6 +102,21 @@ void OnSize(int width, int height) {
         MoveWindow(frame.viewWindow, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
 }
 
+// Moved to a display of another scale: the system's rectangle keeps the
+// window's size as it looks; then the cells and thumbnails are made again
+// for the new pixels.
+void OnDpiChanged(HWND window, const RECT* suggested) {
+    if (frame.toolbar) {
+        const bool alone = frame.topBar == frame.toolbar;
+        frame.toolbar = RemakeMainToolbar(frame.toolbar);
+        if (alone) frame.topBar = frame.toolbar;
+    }
+    if (suggested)
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (frame.viewWindow) RemakeCells(frame.viewWindow);
+}
+
 }  // namespace
 
 int RegisterMainWindowClass(HINSTANCE instance) {
@@ -152,6 +168,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
         return 0;
     case WM_SIZE:
         OnSize(signed_low(lparam), signed_high(lparam));
+        return 0;
+    case WM_DPICHANGED:
+        OnDpiChanged(window, reinterpret_cast<const RECT*>(lparam));
         return 0;
     case WM_DRAWITEM:
     case WM_MEASUREITEM:

@@ -11,6 +11,7 @@
 #include "shell/scoped_win32.h"
 #include "shell/special_folder_icon.h"
 #include "view/command_ids.h"
+#include "view/window_dpi.h"
 
 namespace {
 
@@ -58,6 +59,20 @@ HBITMAP ownBitmap;
 
 HINSTANCE instance() { return frame.instance ? frame.instance : GetModuleHandleA(nullptr); }
 
+// The images' side on the display window is on: from 150 % on, the common
+// controls' large set, so that the buttons grow with the display.
+constexpr int kSmallSide = 16;
+constexpr int kLargeSide = 24;
+constexpr int kOwnSlots = 9;
+int image_side(HWND window) { return window_dpi(window) >= 144 ? kLargeSide : kSmallSide; }
+
+// The side of the images the toolbar has; 0 when it has none.
+int shown_side(HWND toolbar) {
+    auto images = reinterpret_cast<HIMAGELIST>(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
+    int width = 0, height = 0;
+    return images && ImageList_GetIconSize(images, &width, &height) ? width : 0;
+}
+
 void init_common_controls() {
     InitCommonControls();
     HMODULE library = LoadLibraryA("comctl32.dll");
@@ -71,16 +86,37 @@ void init_common_controls() {
     FreeLibrary(library);
 }
 
-// The own bitmap with the system's current desktop and My Computer icons
-// in slots 0 and 3; the bitmap's greys are mapped to the button colours.
-HBITMAP make_own_bitmap() {
-    HBITMAP bitmap = CreateMappedBitmap(instance(), IDB_TOOLBAR, 0, nullptr, 0);
+// The slots of the own bitmap, drawn at 16 pixels, smoothly scaled to side;
+// the 16-pixel bitmap itself when that is the side.
+HBITMAP own_slots(HBITMAP small, int side) {
+    if (side == kSmallSide) return small;
+    HDC screen = GetDC(nullptr);
+    HBITMAP large = screen ? CreateCompatibleBitmap(screen, kOwnSlots * side, side) : nullptr;
+    if (screen) ReleaseDC(nullptr, screen);
+    if (large) {
+        MemoryDC from(nullptr), to(nullptr);
+        SelectedObject fromBitmap(from.get(), small), toBitmap(to.get(), large);
+        SetStretchBltMode(to.get(), HALFTONE);
+        SetBrushOrgEx(to.get(), 0, 0, nullptr);
+        StretchBlt(to.get(), 0, 0, kOwnSlots * side, side, from.get(), 0, 0, kOwnSlots * kSmallSide, kSmallSide,
+                   SRCCOPY);
+    }
+    DeleteObject(small);
+    return large;
+}
+
+// The own bitmap of side-pixel slots with the system's current desktop and
+// My Computer icons in slots 0 and 3; the bitmap's greys are mapped to the
+// button colours.
+HBITMAP make_own_bitmap(int side) {
+    HBITMAP small = CreateMappedBitmap(instance(), IDB_TOOLBAR, 0, nullptr, 0);
+    HBITMAP bitmap = small ? own_slots(small, side) : nullptr;
     if (!bitmap) return nullptr;
     MemoryDC dc(nullptr);
     if (dc.get()) {
         SelectedObject selected(dc.get(), bitmap);
-        draw_special_folder_icon(dc.get(), 0, 0, CSIDL_DESKTOP);
-        draw_special_folder_icon(dc.get(), 48, 0, CSIDL_DRIVES);
+        draw_special_folder_icon(dc.get(), 0, 0, side, CSIDL_DESKTOP);
+        draw_special_folder_icon(dc.get(), 3 * side, 0, side, CSIDL_DRIVES);
     }
     return bitmap;
 }
@@ -91,13 +127,14 @@ int add_images(HWND toolbar, HINSTANCE from, UINT_PTR id, int count) {
     return start < 0 ? 0 : int(start);
 }
 
-void add_all_images(HWND toolbar) {
+void add_all_images(HWND toolbar, int side) {
+    const bool large = side == kLargeSide;
     int start[kImageSources] = {};
-    start[kViewImages] = add_images(toolbar, HINST_COMMCTRL, IDB_VIEW_SMALL_COLOR, 2);
-    HBITMAP bitmap = make_own_bitmap();
-    start[kOwnImages] = add_images(toolbar, nullptr, reinterpret_cast<UINT_PTR>(bitmap), 9);
-    start[kHistoryImages] = add_images(toolbar, HINST_COMMCTRL, IDB_HIST_SMALL_COLOR, 1);
-    start[kStandardImages] = add_images(toolbar, HINST_COMMCTRL, IDB_STD_SMALL_COLOR, 6);
+    start[kViewImages] = add_images(toolbar, HINST_COMMCTRL, large ? IDB_VIEW_LARGE_COLOR : IDB_VIEW_SMALL_COLOR, 2);
+    HBITMAP bitmap = make_own_bitmap(side);
+    start[kOwnImages] = add_images(toolbar, nullptr, reinterpret_cast<UINT_PTR>(bitmap), kOwnSlots);
+    start[kHistoryImages] = add_images(toolbar, HINST_COMMCTRL, large ? IDB_HIST_LARGE_COLOR : IDB_HIST_SMALL_COLOR, 1);
+    start[kStandardImages] = add_images(toolbar, HINST_COMMCTRL, large ? IDB_STD_LARGE_COLOR : IDB_STD_SMALL_COLOR, 6);
     // The previous toolbar's bitmap goes once a new one has its own.
     if (ownBitmap) DeleteObject(ownBitmap);
     ownBitmap = bitmap;
@@ -183,8 +220,9 @@ HWND CreateMainRebar(HWND mainWindow) {
 
 HWND CreateMainToolbar(HWND parent) {
     init_common_controls();
+    const int side = image_side(parent);
     HWND toolbar = CreateToolbarEx(parent, WS_CHILD | WS_VISIBLE | TBSTYLE_ALTDRAG | CCS_ADJUSTABLE, kToolbarId, 0,
-                                   nullptr, 0, nullptr, 0, 0, 0, 16, 16, sizeof(TBBUTTON));
+                                   nullptr, 0, nullptr, 0, 0, 0, side, side, sizeof(TBBUTTON));
     if (!toolbar) return nullptr;
     SetWindowLongPtrA(toolbar, GWL_EXSTYLE, WS_EX_TOOLWINDOW);
     SendDlgItemMessageA(parent, kToolbarId, TB_AUTOSIZE, 0, 0);
@@ -194,11 +232,25 @@ HWND CreateMainToolbar(HWND parent) {
                       style | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER | CCS_ADJUSTABLE | CCS_NORESIZE |
                           CCS_TOP);
     InvalidateRect(toolbar, nullptr, TRUE);
-    add_all_images(toolbar);
+    add_all_images(toolbar, side);
     RECT client{};
     GetClientRect(parent, &client);
-    SetWindowPos(toolbar, nullptr, 0, 0, client.right, 26, SWP_NOZORDER);
+    SetWindowPos(toolbar, nullptr, 0, 0, client.right, side + 10, SWP_NOZORDER);
     return toolbar;
+}
+
+HWND RemakeMainToolbar(HWND toolbar) {
+    HWND parent = GetParent(toolbar);
+    if (!parent || shown_side(toolbar) == image_side(parent)) return toolbar;
+    ReadToolbarLayout(toolbar);
+    const bool inRebar = GetDlgCtrlID(parent) == kRebarId;
+    if (inRebar) SendMessageA(parent, RB_DELETEBAND, WPARAM(SendMessageA(parent, RB_IDTOINDEX, kToolbarId, 0)), 0);
+    DestroyWindow(toolbar);
+    HWND fresh = CreateMainToolbar(parent);
+    if (!fresh) return nullptr;
+    if (inRebar) InsertToolbarBand(parent, fresh);
+    ApplyToolbarLayout(fresh, lastApplied);
+    return fresh;
 }
 
 void InsertToolbarBand(HWND rebar, HWND toolbar) {
@@ -210,7 +262,7 @@ void InsertToolbarBand(HWND rebar, HWND toolbar) {
     band.clrFore = 0;
     band.clrBack = GetSysColor(COLOR_BTNFACE);
     band.hwndChild = toolbar;
-    band.cxMinChild = 22;
+    band.cxMinChild = UINT(shown_side(toolbar) + 6);
     band.cyMinChild = UINT(window_height(toolbar));
     band.cx = UINT(window_width(toolbar));
     band.wID = kToolbarId;

@@ -14,6 +14,11 @@ HWND CreateMainRebar(HWND mainWindow);
 // Creates the toolbar on parent (the rebar, or the main window without
 // one) with its images and no buttons.
 HWND CreateMainToolbar(HWND parent);
+// After a move to a display of another scale: when the images' size
+// changes with it, a new toolbar in the old one's place with the same
+// buttons (the old one destroyed). The toolbar to use from now on; null
+// when none could be made.
+HWND RemakeMainToolbar(HWND toolbar);
 // Adds the toolbar as the rebar's band.
 void InsertToolbarBand(HWND rebar, HWND toolbar);
 // Replaces the toolbar's buttons by those layout lists; an empty or null

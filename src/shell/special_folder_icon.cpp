@@ -13,7 +13,7 @@ HICON pidl_small_icon(LPCITEMIDLIST list) {
     return ImageList_GetIcon(images, info.iIcon, ILD_NORMAL);
 }
 
-void draw_special_folder_icon(HDC dc, int x, int y, int csidl) {
+void draw_special_folder_icon(HDC dc, int x, int y, int side, int csidl) {
     ComRef<IMalloc> allocator = shell_allocator();
     if (!allocator) return;
     LPITEMIDLIST list = nullptr;
@@ -21,6 +21,6 @@ void draw_special_folder_icon(HDC dc, int x, int y, int csidl) {
     HICON icon = pidl_small_icon(list);
     if (list) allocator->Free(list);
     if (!icon) return;
-    DrawIconEx(dc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, x, y, icon, side, side, 0, nullptr, DI_NORMAL);
     DestroyIcon(icon);
 }

@@ -10,6 +10,7 @@
 // for a null list or when the shell has none.
 HICON pidl_small_icon(LPCITEMIDLIST list);
 
-// Draws the small shell icon of special folder csidl at (x, y) of dc in its
-// own size; nothing when the folder or its icon cannot be had.
-void draw_special_folder_icon(HDC dc, int x, int y, int csidl);
+// Draws the small shell icon of special folder csidl at (x, y) of dc, side
+// pixels square (0: its own size); nothing when the folder or its icon
+// cannot be had.
+void draw_special_folder_icon(HDC dc, int x, int y, int side, int csidl);

@@ -2,7 +2,6 @@
 
 #include <shlwapi.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "folder/folder_listing.h"
@@ -13,6 +12,7 @@
 #include "shell/shell_names.h"
 #include "view/cell_text.h"
 #include "view/view_scroll.h"
+#include "view/window_dpi.h"
 
 PaintResources paintResources{};
 
@@ -20,23 +20,29 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-int font_height(const Settings& s) { return std::abs(s.TextLogFont.lfHeight); }
-
 }  // namespace
 
 void BuildPaintResources(HWND window, const Settings& s) {
-    CellSize cell{};
-    if (!ComputeCellSize(s, &cell)) return;
+    const int dpi = window_dpi(window);
+    CellMetrics metrics{};
+    if (!grid_cell_metrics(s.IconSizeX, s.IconSizeY, s.IconSpace, s.TextLogFont.lfHeight, dpi, &metrics)) return;
     PaintLock lock;
     FreePaintResources();
     PaintResources& paint = paintResources;
+    paint.dpi = dpi;
     WindowDC dc(window);
-    paint.cellBitmap = CreateCompatibleBitmap(dc.get(), cell.width, cell.height);
+    paint.cellBitmap = CreateCompatibleBitmap(dc.get(), metrics.cell.width, metrics.cell.height);
     paint.framePen = CreatePen(PS_SOLID, 0, kWhite);
     paint.backgroundBrush = CreateSolidBrush(kWhite);
     paint.focusBrush = CreateSolidBrush(s.ForcusColor);
-    paint.cellFont = CreateFontIndirectA(&s.TextLogFont);
+    // The captions at the display's scale, as the cells are laid out.
+    LOGFONTA font = s.TextLogFont;
+    font.lfHeight = grid_scaled(font.lfHeight, dpi);
+    font.lfWidth = grid_scaled(font.lfWidth, dpi);
+    paint.cellFont = CreateFontIndirectA(&font);
 }
+
+int ViewDpi() { return paintResources.dpi ? paintResources.dpi : kLogicalDpi; }
 
 void FreePaintResources() {
     PaintLock lock;
@@ -115,33 +121,36 @@ void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint
     // The white outline falls outside the cell; only the fill shows.
     Rectangle(dc, cell.left - 1, cell.top - 1, cell.right + 2, cell.bottom + 2);
 
-    int m = s.IconSpace / 2;
-    int f = font_height(s);
+    CellMetrics metrics{};
+    if (!ComputeCellMetrics(s, &metrics)) return;
+    const int side = metrics.boxWidth;
+    int m = metrics.space / 2;
+    int f = metrics.textHeight;
     int left = cell.left + m;
     int top = cell.top + m;
     if (item->name_exact) {
         char text[MAX_PATH];
         std::memcpy(text, item->name, sizeof text);
         text[MAX_PATH - 1] = '\0';
-        PathCompactPathA(dc, text, UINT(s.IconSizeX));
-        DrawBoxText(dc, left, top, s.IconSizeX, text, s.FileNameColor, 0);
+        PathCompactPathA(dc, text, UINT(side));
+        DrawBoxText(dc, left, top, side, text, s.FileNameColor, 0);
     } else {
         // A name the code page cannot hold is drawn as it is, not as '?'.
         WCHAR text[MAX_PATH];
         std::memcpy(text, item->wide_name, sizeof text);
         text[MAX_PATH - 1] = 0;
-        PathCompactPathW(dc, text, UINT(s.IconSizeX));
-        DrawBoxText(dc, left, top, s.IconSizeX, text, s.FileNameColor, 0);
+        PathCompactPathW(dc, text, UINT(side));
+        DrawBoxText(dc, left, top, side, text, s.FileNameColor, 0);
     }
 
     DrawCellPicture(dc, left, top + f, s, paint, item, folderPidl, highlighted);
 
     char line[kCellTextSize];
     FormatSizeText(item->size_high, item->size_low, line);
-    DrawBoxText(dc, left, top + f + s.IconSizeY, s.IconSizeX, line, s.SizeColor, DT_RIGHT);
+    DrawBoxText(dc, left, top + f + metrics.boxHeight, side, line, s.SizeColor, DT_RIGHT);
     if (item->pict_width != 0 || item->pict_height != 0) {
         FormatDimensionsText(item->pict_width, item->pict_height, line);
-        DrawBoxText(dc, left, top + 2 * f + s.IconSizeY, s.IconSizeX, line, s.PictColor, DT_RIGHT);
+        DrawBoxText(dc, left, top + 2 * f + metrics.boxHeight, side, line, s.PictColor, DT_RIGHT);
     }
 }
 
@@ -160,7 +169,9 @@ void DrawBoxText(HDC dc, int x, int y, int side, const WCHAR* text, COLORREF col
 void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item,
                      LPCITEMIDLIST folderPidl, int highlighted) {
     if (item->thumbnail) {
-        BlitCentered(dc, x, y, s.IconSizeX, s.IconSizeY, item->thumbnail);
+        CellMetrics metrics{};
+        if (ComputeCellMetrics(s, &metrics))
+            BlitCentered(dc, x, y, metrics.boxWidth, metrics.boxHeight, item->thumbnail);
         return;
     }
     if (!paint.systemImageList) {

@@ -18,14 +18,18 @@ struct PaintResources {
     HBRUSH backgroundBrush;
     HBRUSH focusBrush;
     HPEN framePen;
+    int dpi;  // of the display they were made for; 0 before the first build
 };
 
 extern PaintResources paintResources;
 
 // (Re)makes the cell bitmap (compatible with window's DC), the white frame
-// pen, the two brushes and the caption font from s; nothing when the cell
-// size is refused.
+// pen, the two brushes and the caption font from s, for the display window
+// is on; nothing when the cell size is refused.
 void BuildPaintResources(HWND window, const Settings& s);
+// The dots per inch the paint resources were made for, 96 before: every
+// size of the view is in that display's pixels.
+int ViewDpi();
 // Deletes those five objects that exist; the system image list stays.
 void FreePaintResources();
 

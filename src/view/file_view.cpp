@@ -180,8 +180,12 @@ ThumbRunSource ThumbSourceOf(HWND view) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing) return source;
     source.items = state->listing->items;
-    source.box_width = settings.IconSizeX;
-    source.box_height = settings.IconSizeY;
+    // The box as the view shows it, in the display's pixels.
+    CellMetrics metrics{};
+    if (ComputeCellMetrics(settings, &metrics)) {
+        source.box_width = metrics.boxWidth;
+        source.box_height = metrics.boxHeight;
+    }
     source.plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
     source.upright = settings.picture.Orientation != 0;
     // The view's own thread paints the cell: windows are drawn by the thread

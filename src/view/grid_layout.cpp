@@ -21,6 +21,33 @@ int grid_cell_size(int iconSizeX, int iconSizeY, int iconSpace, int fontHeight, 
     return 1;
 }
 
+int grid_scaled(int logical, int dpi) {
+    if (dpi < 1 || dpi > kMaxDpi) dpi = kLogicalDpi;
+    std::int64_t product = std::int64_t(logical) * dpi;
+    std::int64_t half = kLogicalDpi / 2;
+    std::int64_t scaled = product >= 0 ? (product + half) / kLogicalDpi : -((-product + half) / kLogicalDpi);
+    // Beyond int only for values no cell takes; those stay refused.
+    if (scaled > 0x7FFFFFFF || scaled < -0x7FFFFFFF) return logical < 0 ? -0x7FFFFFFF : 0x7FFFFFFF;
+    return int(scaled);
+}
+
+int grid_cell_metrics(int iconSizeX, int iconSizeY, int iconSpace, int fontHeight, int dpi, CellMetrics* metrics) {
+    CellSize logical{};
+    if (!grid_cell_size(iconSizeX, iconSizeY, iconSpace, fontHeight, &logical)) return 0;
+    CellMetrics scaled{};
+    scaled.boxWidth = grid_scaled(iconSizeX, dpi);
+    scaled.boxHeight = grid_scaled(iconSizeY, dpi);
+    scaled.space = grid_scaled(iconSpace, dpi);
+    int textHeight = grid_scaled(fontHeight, dpi);
+    scaled.textHeight = textHeight < 0 ? -textHeight : textHeight;
+    // Each part within 10 x its checked logical size: no overflow below.
+    scaled.cell.width = scaled.boxWidth + scaled.space;
+    scaled.cell.height = 3 * scaled.textHeight + scaled.boxHeight + scaled.space;
+    if (scaled.cell.width < 1 || scaled.cell.height < 1) return 0;
+    *metrics = scaled;
+    return 1;
+}
+
 Grid grid_for_client(CellSize cell, int clientWidth, int clientHeight) {
     Grid grid{1, 1, cell.width, cell.height};
     if (cell.width > 0 && clientWidth > 0) grid.columns = clientWidth / cell.width;

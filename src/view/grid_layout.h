@@ -21,6 +21,31 @@ struct CellSize {
 // side outside 1..kMaxCellSide.
 int grid_cell_size(int iconSizeX, int iconSizeY, int iconSpace, int fontHeight, CellSize* cell);
 
+// The settings hold sizes at 96 dots per inch (100 %); the view lays out
+// and draws in the pixels of the display it is on, so that a thumbnail is
+// made for the box shown and drawn 1:1.
+inline constexpr int kLogicalDpi = 96;
+// Beyond any display's scale (Windows offers up to 500 %).
+inline constexpr int kMaxDpi = 10 * kLogicalDpi;
+
+// logical x dpi / 96, rounded half away from zero; a dpi outside 1..kMaxDpi
+// counts as 96.
+int grid_scaled(int logical, int dpi);
+
+// A cell's parts in a display's pixels.
+struct CellMetrics {
+    int boxWidth;  // the picture box, which thumbnails are made for
+    int boxHeight;
+    int space;       // between cells; half of it is the margin inside one
+    int textHeight;  // one caption line: the scaled font's |lfHeight|
+    CellSize cell;
+};
+
+// The cell grid_cell_size gives, on a display of dpi: each part scaled on
+// its own and the cell their sum, so that the grid and the painting agree.
+// 0 when grid_cell_size refuses the settings or the scaled cell is empty.
+int grid_cell_metrics(int iconSizeX, int iconSizeY, int iconSpace, int fontHeight, int dpi, CellMetrics* metrics);
+
 struct Grid {
     int columns;  // whole cells across, at least 1
     int rows;     // whole cells down, at least 1

@@ -58,7 +58,10 @@ void FitToggle(HWND view) {
     }
     RECT client{};
     GetClientRect(view, &client);
-    std::int64_t delta = std::int64_t(client.bottom) - settings.IconSizeX;
+    // The client's height in the settings' 96-dpi units, rounded down so
+    // that the scaled box still fits.
+    std::int64_t height = std::int64_t(client.bottom) * kLogicalDpi / ViewDpi();
+    std::int64_t delta = height - settings.IconSizeX;
     if (delta < -kMaxIconSide || delta > kMaxIconSide) return;
     int before = settings.IconSizeX;
     StepIconSize(view, int(delta));
@@ -346,17 +349,20 @@ void StepIconSize(HWND view, int delta) {
     if (delta == 0 || !view_state_of(view)) return;
     std::int64_t width = std::int64_t(settings.IconSizeX) + delta;
     std::int64_t height = std::int64_t(settings.IconSizeY) + delta;
+    // Whatever the INI held, a step never makes a box the grid refuses.
+    if (width < 1 || height < 1 || width > kMaxIconSide || height > kMaxIconSide) return;
+    // The limits are the display's pixels: the box as shown.
+    const int shownWidth = grid_scaled(int(width), ViewDpi());
+    const int shownHeight = grid_scaled(int(height), ViewDpi());
     if (delta > 0) {
         RECT client{};
         GetClientRect(view, &client);
-        if (width > client.right || height > client.bottom) return;
+        if (shownWidth > client.right || shownHeight > client.bottom) return;
     } else {
         int iconWidth = 0, iconHeight = 0;
         if (!ImageList_GetIconSize(paintResources.systemImageList, &iconWidth, &iconHeight)) return;
-        if (width < iconWidth || height < iconHeight) return;
+        if (shownWidth < iconWidth || shownHeight < iconHeight) return;
     }
-    // Whatever the INI held, a step never makes a box the grid refuses.
-    if (width < 1 || height < 1 || width > kMaxIconSide || height > kMaxIconSide) return;
     SetIconSize(view, int(width), int(height));
 }
 
@@ -364,13 +370,18 @@ void SetIconSize(HWND view, int width, int height) {
     thumbs_stop();
     settings.IconSizeX = width;
     settings.IconSizeY = height;
+    RemakeCells(view);
+}
+
+void RemakeCells(HWND view) {
+    thumbs_stop();
     BuildPaintResources(view, settings);
     InvalidateRect(view, nullptr, TRUE);
-    UpdateScrollRange(view, 0, 0);
     ViewState* state = view_state_of(view);
+    if (!state || !state->listing) return;
+    UpdateScrollRange(view, 0, 0);
     int current = 0;
-    if (state && state->listing && state->currentItem)
-        current = ptrlist_index_of(state->listing->items, state->currentItem);
+    if (state->currentItem) current = ptrlist_index_of(state->listing->items, state->currentItem);
     EnsureVisible(view, current < 0 ? 0 : current, ROW_TO_TOP);
     // Every thumbnail is made again for the new box.
     thumbs_start_all(view, ThumbSourceOf(view));

@@ -19,6 +19,11 @@ void listing_sort(HWND view, int key);
 void StepIconSize(HWND view, int delta);
 // Sets the box to width x height and lays out and repaints everything.
 void SetIconSize(HWND view, int width, int height);
+// The cells change size (a new box, or the view is now on a display of
+// another scale): the paint resources for the view's display, the rows, the
+// current item at the top, and every thumbnail made again for the box as
+// shown, from the first visible cell.
+void RemakeCells(HWND view);
 
 // By how much the fit-to-height toggle grew the box; 0 while it is off.
 extern int fitDelta;

@@ -4,6 +4,7 @@
 
 #include "folder/folder_listing.h"
 #include "settings/font_text.h"
+#include "view/cell_painting.h"
 #include "view/file_view.h"
 
 namespace {
@@ -19,6 +20,10 @@ SCROLLINFO scroll_info(UINT mask) {
 
 int ComputeCellSize(const Settings& s, CellSize* cell) {
     return grid_cell_size(s.IconSizeX, s.IconSizeY, s.IconSpace, s.TextLogFont.lfHeight, cell);
+}
+
+int ComputeCellMetrics(const Settings& s, CellMetrics* metrics) {
+    return grid_cell_metrics(s.IconSizeX, s.IconSizeY, s.IconSpace, s.TextLogFont.lfHeight, ViewDpi(), metrics);
 }
 
 int RepairUnusableSettings(Settings& s) {
@@ -50,11 +55,11 @@ int RepairUnusableSettings(Settings& s) {
 
 int ComputeGrid(HWND view, Grid* grid) {
     *grid = Grid{1, 1, 0, 0};
-    CellSize cell{};
-    if (!view_state_of(view) || !ComputeCellSize(settings, &cell)) return 0;
+    CellMetrics metrics{};
+    if (!view_state_of(view) || !ComputeCellMetrics(settings, &metrics)) return 0;
     RECT client{};
     GetClientRect(view, &client);
-    *grid = grid_for_client(cell, client.right, client.bottom);
+    *grid = grid_for_client(metrics.cell, client.right, client.bottom);
     return 1;
 }
 
@@ -91,9 +96,9 @@ void UpdateScrollRange(HWND view, int width, int height) {
         width = client.right;
         height = client.bottom;
     }
-    CellSize cell{};
-    if (!ComputeCellSize(settings, &cell)) return;
-    Grid grid = grid_for_client(cell, width, height);
+    CellMetrics metrics{};
+    if (!ComputeCellMetrics(settings, &metrics)) return;
+    Grid grid = grid_for_client(metrics.cell, width, height);
     // nMax is the number of item rows, so the lowest position shows one
     // empty row below the items.
     SCROLLINFO info = scroll_info(SIF_PAGE | SIF_RANGE);

@@ -8,8 +8,11 @@
 #include "settings/settings.h"
 #include "view/grid_layout.h"
 
-// The cell size of the current settings; 0 when refused (grid_cell_size).
+// The cell size of the settings as they are, at 96 dpi; 0 when refused
+// (grid_cell_size).
 int ComputeCellSize(const Settings& s, CellSize* cell);
+// The cell of the settings on the view's display (ViewDpi); 0 when refused.
+int ComputeCellMetrics(const Settings& s, CellMetrics* metrics);
 
 // Replaces sizes and a font height the grid cannot lay out (only a
 // hand-edited file has them) by their defaults, so the view shows cells and

@@ -18,6 +18,7 @@ e2e_begin() {
 e2e_cleanup() {
     local p
     for p in "${e2e_pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    if [ -n "${e2e_prefix:-}" ]; then WINEPREFIX=$e2e_prefix "$WINESERVER" -k >/dev/null 2>&1 || true; fi
     [ -n "${KORVANE_PRIVATE_XVFB:-}" ] && kill "$KORVANE_PRIVATE_XVFB" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -27,6 +28,16 @@ fail() {
     echo "$e2e_name: $*" >&2
     if declare -F e2e_on_fail >/dev/null; then e2e_on_fail || true; fi
     exit 1
+}
+
+# A copy of the prefix for this script alone, with a wineserver of its own
+# (ended on exit): for settings, such as the display's scale, that must not
+# reach the other tests.
+e2e_private_prefix() {
+    e2e_prefix=$work/wineprefix
+    cp -a "$WINEPREFIX" "$e2e_prefix"
+    export WINEPREFIX=$e2e_prefix
+    korvane_warm_wineserver
 }
 
 e2e_winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }

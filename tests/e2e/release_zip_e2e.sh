@@ -29,7 +29,10 @@ grep -q 'This software is based in part on the work of the Independent JPEG Grou
 # One version: the zip's name is the version resource's of both programs.
 version=$(basename "$zip" | sed -E 's/^Korvane-(.+)-win(32|64)\.zip$/\1/')
 for program in Korvane.exe korvane-thumbnail.exe; do
-    x86_64-w64-mingw32-windres -i "$app/$program" -O rc | grep -qF "VALUE \"ProductVersion\", \"$version\"" ||
+    # Read whole first: grep -q leaving early would break the pipe of the
+    # resources listed after the version (the manifest).
+    resources=$(x86_64-w64-mingw32-windres -i "$app/$program" -O rc) || fail "windres cannot read $program"
+    grep -qF "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" ||
         fail "$program does not carry version $version"
 done
 

@@ -41,6 +41,51 @@ TEST(GridLayout, OddSettingsRefuseTheCell) {
     EXPECT_EQ(cell.width, 1);
 }
 
+TEST(GridLayout, ScaledDisplaysScaleEachPartAndTheCellIsTheirSum) {
+    struct Case {
+        int dpi;
+        CellMetrics expected;  // box, space, caption line, cell
+    };
+    const Case cases[] = {
+        {96, {32, 32, 10, 15, {42, 87}}},
+        // Halves round away from zero: 15 x 1.5 = 22.5 gives 23.
+        {144, {48, 48, 15, 23, {63, 132}}},
+        {192, {64, 64, 20, 30, {84, 174}}},
+        {120, {40, 40, 13, 19, {53, 110}}},
+        // No display answers so: the settings as they are.
+        {0, {32, 32, 10, 15, {42, 87}}},
+        {-192, {32, 32, 10, 15, {42, 87}}},
+        {100000, {32, 32, 10, 15, {42, 87}}},
+    };
+    for (const Case& c : cases) {
+        CellMetrics m{};
+        ASSERT_TRUE(grid_cell_metrics(32, 32, 10, -15, c.dpi, &m)) << c.dpi;
+        const CellMetrics& e = c.expected;
+        EXPECT_EQ(m.boxWidth, e.boxWidth) << c.dpi;
+        EXPECT_EQ(m.boxHeight, e.boxHeight) << c.dpi;
+        EXPECT_EQ(m.space, e.space) << c.dpi;
+        EXPECT_EQ(m.textHeight, e.textHeight) << c.dpi;
+        EXPECT_EQ(m.cell.width, e.cell.width) << c.dpi;
+        EXPECT_EQ(m.cell.height, e.cell.height) << c.dpi;
+    }
+    EXPECT_EQ(grid_scaled(-1, 144), -2);
+    EXPECT_EQ(grid_scaled(1, 144), 2);
+    EXPECT_EQ(grid_scaled(4096, kMaxDpi), 40960);
+}
+
+TEST(GridLayout, SettingsRefusedAt96AreRefusedAtEveryScale) {
+    CellMetrics m{-1, -1, -1, -1, {-1, -1}};
+    EXPECT_FALSE(grid_cell_metrics(0, 32, 10, -15, 192, &m));
+    EXPECT_FALSE(grid_cell_metrics(32, 32, -32, -15, 144, &m));
+    EXPECT_EQ(m.boxWidth, -1);
+    // The largest box the settings take is shown at any scale, and a
+    // negative space that leaves one pixel still leaves one.
+    ASSERT_TRUE(grid_cell_metrics(kMaxIconSide, kMaxIconSide, 10, -15, kMaxDpi, &m));
+    EXPECT_EQ(m.boxWidth, 40960);
+    ASSERT_TRUE(grid_cell_metrics(32, 32, -31, 0, 144, &m));
+    EXPECT_EQ(m.cell.width, 1);
+}
+
 TEST(GridLayout, ClientOf420By400Has10ColumnsAnd4Rows) {
     Grid grid = default_grid(420, 400);
     EXPECT_EQ(grid.columns, 10);

@@ -58,6 +58,30 @@ TEST_F(MainWindow, LayoutPutsTheStatusBarBelowAndTheViewAboveIt) {
     EXPECT_EQ(child_rect(main, view).top, 0);
 }
 
+TEST_F(MainWindow, AMoveToAnotherDisplayScaleTakesTheSuggestedRectangleAndLaysTheCellsOutAgain) {
+    make_files(95);
+    start();
+    HWND toolbar = frame.toolbar;
+    SetCurrentItem(view, item(25));
+    RECT suggested{30, 40, 30 + 520, 40 + 460};
+    SendMessageA(main, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    RECT now{};
+    GetWindowRect(main, &now);
+    EXPECT_TRUE(EqualRect(&now, &suggested));
+    // The view fills the new client area; as after a new box, the current
+    // item's row is at the top of the cells laid out again.
+    RECT client{}, shown{};
+    GetClientRect(main, &client);
+    GetWindowRect(view, &shown);
+    EXPECT_EQ(shown.right - shown.left, client.right);
+    Grid grid{};
+    ASSERT_TRUE(ComputeGrid(view, &grid));
+    EXPECT_EQ(view_top_row(view), 24 / grid.columns);
+    EXPECT_EQ(current_index(), 25);
+    // At the same scale the toolbar keeps its images and stays.
+    EXPECT_EQ(frame.toolbar, toolbar);
+}
+
 TEST_F(MainWindow, ForwardsCommandsAndCharactersAndAnswersMenuMessages) {
     make_file("apple.dat", 1);
     make_file("banana.dat", 1);

@@ -110,7 +110,7 @@ TEST_F(Toolbar, DesktopAndMyComputerButtonsShowTheShellsIcons) {
     for (auto [command, csidl] : {std::pair{IDM_GO_DESKTOP, CSIDL_DESKTOP}, std::pair{IDM_GO_MYCOMPUTER, CSIDL_DRIVES}}) {
         int image = button_of(frame.toolbar, command).iBitmap;
         auto shown = pixels_of([&](HDC dc) { ImageList_Draw(images, image, dc, 0, 0, ILD_NORMAL); });
-        auto icon = pixels_of([&](HDC dc) { draw_special_folder_icon(dc, 0, 0, csidl); });
+        auto icon = pixels_of([&](HDC dc) { draw_special_folder_icon(dc, 0, 0, 16, csidl); });
         EXPECT_NE(icon, face) << "the shell gave no icon for " << csidl;
         EXPECT_NE(shown, face) << command;
         // The image list keeps the icon's opaque pixels; edges that the icon
