@@ -4,10 +4,16 @@
 //
 // The calling thread has a gate and marks every such call. The thread that
 // stops it waits only while it runs Korvane's own code; once it is inside a
-// call, it is left behind there. A thread left behind finishes its call,
-// then touches nothing shared and ends. What the call itself uses (its
-// arguments on the caller's stack, the plug-in's module, the plug-in list)
-// is kept alive by the caller's own references, never freed under it.
+// call, or waiting for its turn to make one, it is left behind there. A
+// thread left behind finishes its call (or gives up its wait), then touches
+// nothing shared and ends. What the call itself uses (its arguments on the
+// caller's stack, the plug-in's module, the plug-in list) is kept alive by
+// the caller's own references, never freed under it.
+//
+// Threads with a gate (the thumbnail decoders) make their outside calls one
+// at a time: nothing says outside code may be entered by two threads at
+// once. A thread without one (the GUI thread) calls at once, as it must
+// never wait for outside code it did not call itself.
 // Windows only, like the plug-ins.
 #pragma once
 
@@ -20,6 +26,7 @@
 struct OutsideCallGate {
     std::atomic<int> state;  // working, outside or left behind
     HANDLE stepped_out;      // auto-reset event, set whenever the thread goes outside; may be null
+    HANDLE let_go;           // manual-reset event, set once the thread is left behind; may be null
 };
 
 void outside_gate_open(OutsideCallGate* gate);
@@ -29,10 +36,12 @@ void outside_gate_close(OutsideCallGate* gate);
 // for like any other code.
 void outside_gate_use(OutsideCallGate* gate);
 
-// On the calling thread, around each call into outside code. end gives 0
-// when the thread was left behind during the call: the caller then gives up
-// its work without touching anything shared.
-void outside_call_begin();
+// On the calling thread, around each call into outside code. begin waits
+// for the thread's turn; 0 when the thread was left behind meanwhile: it
+// then makes no call (and no end) and gives up its work. end gives 0 when
+// the thread was left behind during the call: the caller then gives up its
+// work without touching anything shared.
+int outside_call_begin();
 int outside_call_end();
 // The calling thread has been left behind (a plug-in's progress callback
 // asks this to tell the plug-in to give up).
