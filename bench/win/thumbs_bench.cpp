@@ -126,21 +126,31 @@ void print_memory(const char* what, const ViewState& state) {
 }
 
 // One opening of the folder with `decoders` decoders: the times to the
-// first screen's thumbnails and to the whole folder.
+// first screen's thumbnails and to the whole folder, and the processor time
+// the process took meanwhile (on a machine others share, the wall clock
+// also says how much of it they left).
 struct Pass {
     double first;
     double whole;
+    double processor;
 };
+
+double processor_ms() {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME& t) { return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
+    return ms(kernel) + ms(user);
+}
 
 Pass open_pass(HWND view, HWND parent, ViewState& state, int decoders, int screen) {
     DetachViewState(view);
     settings.thumbnail.Threads = decoders;
-    const double start = now_ms();
+    const double start = now_ms(), start_processor = processor_ms();
     AttachViewState(view, &state);
     pump_until(parent, [&] { return range_has_thumbnails(state, 1, screen); });
     const double first = now_ms() - start;
     pump_until(parent, [&] { return !thumbs_running(); });
-    return {first, now_ms() - start};
+    return {first, now_ms() - start, processor_ms() - start_processor};
 }
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
@@ -178,8 +188,10 @@ int main(int argc, char** argv) {
             const Pass pass = open_pass(view, parent, state, decoders, screen);
             (decoders == 1 ? first_one : first_all).push_back(pass.first);
             (decoders == 1 ? whole_one : whole_all).push_back(pass.whole);
-            std::printf("round %d, %d decoder%s: first screen %8.1f ms, whole folder %8.1f ms (%.2f ms a picture)\n",
-                        round, decoders, decoders == 1 ? " " : "s", pass.first, pass.whole, pass.whole / count);
+            std::printf("round %d, %d decoder%s: first screen %8.1f ms, whole folder %8.1f ms (%.2f ms a picture, "
+                        "processor %.2f ms a picture)\n",
+                        round, decoders, decoders == 1 ? " " : "s", pass.first, pass.whole, pass.whole / count,
+                        pass.processor / count);
             if (decoders == all) {
                 std::printf("  posted message round trip: median %.2f ms, p99 %.2f ms, max %.2f ms (%zu)\n",
                             percentile(round_trips, 0.5), percentile(round_trips, 0.99), percentile(round_trips, 1.0),
@@ -194,10 +206,11 @@ int main(int argc, char** argv) {
     // The time a picture by the number of decoders, each against one.
     std::vector<double> whole_by(5, 0);
     for (int decoders = 1; decoders <= 4; ++decoders) {
-        whole_by[decoders] = open_pass(view, parent, state, decoders, screen).whole;
-        std::printf("%d decoder%s: whole folder %8.1f ms, %.2f ms a picture, %.3f of one decoder's time\n", decoders,
-                    decoders == 1 ? " " : "s", whole_by[decoders], whole_by[decoders] / count,
-                    whole_by[decoders] / whole_by[1]);
+        const Pass pass = open_pass(view, parent, state, decoders, screen);
+        whole_by[decoders] = pass.whole;
+        std::printf("%d decoder%s: whole folder %8.1f ms, %.2f ms a picture, %.3f of one decoder's time "
+                    "(processor %.2f ms a picture)\n", decoders, decoders == 1 ? " " : "s", whole_by[decoders],
+                    whole_by[decoders] / count, whole_by[decoders] / whole_by[1], pass.processor / count);
     }
     print_memory("after the folder", state);
 

@@ -127,10 +127,25 @@ BudgetUse count_thumbnails(PtrNode* items) {
     return use;
 }
 
+// What a decoder tells the view once it has let go of the run's lock: the
+// view's own thread may take its time to answer, and the other decoders
+// must not wait for that.
+struct StoreNotice {
+    std::vector<int> repaint;  // positions whose cells changed
+    const FolderItem* measured = nullptr;  // an item whose picture size is now known
+};
+
+void send_notice(ThumbRun& w, const StoreNotice& notice) {
+    if (w.repaint_item) {
+        for (int position : notice.repaint) w.repaint_item(w.view_window, position);
+    }
+    if (w.dimensions_known && notice.measured) w.dimensions_known(w.view_window, notice.measured);
+}
+
 // Deletes the thumbnails of the items farther from the visible position than
 // the new one, farthest first, until the new one fits with an eighth of the
 // budget to spare. 1 when it fits then. Under the run's lock.
-int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position) {
+int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, StoreNotice* notice) {
     const int distance = std::abs(position - w.visible);
     std::vector<std::pair<int, int>> farther;  // distance, position
     int index = 0;
@@ -154,15 +169,15 @@ int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position) {
             // Made again when it is shown; its dimensions stay known.
             item->thumbnail_box_width = item->thumbnail_box_height = 0;
         }
-        if (w.repaint_item) w.repaint_item(w.view_window, index_of_far);
+        notice->repaint.push_back(index_of_far);
         w.gave_up = 1;
     }
     return use.fits(more, budget);
 }
 
 // Puts a result into the item at position of the view's list (which does
-// not change while a run goes on) and repaints its cell.
-void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result) {
+// not change while a run goes on); its cell is repainted.
+void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result, StoreNotice* notice) {
     {
         PaintLock lock;
         if (item->thumbnail) DeleteObject(item->thumbnail);
@@ -172,14 +187,14 @@ void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailRe
         item->thumbnail_box_width = w.box_width;
         item->thumbnail_box_height = w.box_height;
     }
-    if (w.repaint_item) w.repaint_item(w.view_window, position);
-    if (w.dimensions_known) w.dimensions_known(w.view_window, item);
+    notice->repaint.push_back(position);
+    notice->measured = item;
 }
 
 // Stores a result within the budget, making room farther from the view
 // when it must; a result farther than everything kept keeps only its
 // dimensions. Under the run's lock.
-void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result) {
+void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result, StoreNotice* notice) {
     // The old thumbnail goes when the new one is stored: count without it.
     const std::size_t bytes = bitmap_bytes(result.bitmap);
     BudgetUse without_old = w.use;
@@ -187,7 +202,7 @@ void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailRes
         without_old.bytes -= std::min(w.use.bytes, bitmap_bytes(item->thumbnail));
         --without_old.thumbnails;
     }
-    if (result.bitmap && !without_old.fits(bytes, budget) && !make_room(w, without_old, bytes, position)) {
+    if (result.bitmap && !without_old.fits(bytes, budget) && !make_room(w, without_old, bytes, position, notice)) {
         // The bitmap is left for later, the dimensions are known now.
         DeleteObject(result.bitmap);
         {
@@ -195,7 +210,7 @@ void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailRes
             item->pict_width = result.width;
             item->pict_height = result.height;
         }
-        if (w.dimensions_known) w.dimensions_known(w.view_window, item);
+        notice->measured = item;
         w.use = without_old;
         if (item->thumbnail) {
             ++w.use.thumbnails;
@@ -204,7 +219,7 @@ void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailRes
         w.gave_up = 1;
         return;
     }
-    thumbs_store(w, item, position, result);
+    thumbs_store(w, item, position, result, notice);
     w.use = without_old;
     if (result.bitmap) {
         ++w.use.thumbnails;
@@ -297,12 +312,16 @@ void decode_items(ThumbRun& w) {
         if (file.empty() ||
             !make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
             continue;
-        RunLock lock(w);
-        if (w.stop) {
-            if (result.bitmap) DeleteObject(result.bitmap);
-            break;
+        StoreNotice notice;
+        {
+            RunLock lock(w);
+            if (w.stop) {
+                if (result.bitmap) DeleteObject(result.bitmap);
+                break;
+            }
+            keep_result(w, item, position, result, &notice);
         }
-        keep_result(w, item, position, result);
+        send_notice(w, notice);
     }
 
     picture_scratch_free(&scratch);
