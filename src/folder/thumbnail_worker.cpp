@@ -57,6 +57,9 @@ struct ThumbRun {
     std::atomic<int> gave_up;
     int decoder_count;
     ThumbDecoder* decoders;
+    // The decoders' turn to call a plug-in; a run left behind in one holds
+    // up no later run.
+    HANDLE plugin_turn;
     // The run's inputs, copied from the source when it starts.
     HWND view_window;
     int start_position;
@@ -91,6 +94,7 @@ void run_release(ThumbRun* run) {
     plugins_release(run->plugins);
     for (int i = 0; i < run->decoder_count; ++i) outside_gate_close(&run->decoders[i].gate);
     delete[] run->decoders;
+    if (run->plugin_turn) CloseHandle(run->plugin_turn);
     DeleteCriticalSection(&run->lock);
     delete run;
 }
@@ -364,6 +368,7 @@ ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, i
         return nullptr;
     }
     InitializeCriticalSection(&run->lock);
+    run->plugin_turn = outside_turn_new();
     run->view_window = view;
     run->start_position = start_position;
     run->items = source.items;
@@ -377,7 +382,7 @@ ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, i
     for (int i = 0; i < count; ++i) {
         ThumbDecoder& decoder = run->decoders[run->decoder_count];
         decoder.run = run;
-        outside_gate_open(&decoder.gate);
+        outside_gate_open(&decoder.gate, run->plugin_turn);
         decoder.thread = CreateThread(nullptr, 0, decoder_thread, &decoder, CREATE_SUSPENDED, nullptr);
         if (!decoder.thread) {
             outside_gate_close(&decoder.gate);

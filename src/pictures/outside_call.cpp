@@ -5,21 +5,18 @@ namespace {
 enum GateState { gate_working, gate_outside, gate_left_behind };
 
 thread_local OutsideCallGate* thread_gate = nullptr;
-// Whether this thread holds the turn: only a thread with a gate takes it.
+// Whether this thread holds its gate's turn.
 thread_local int thread_has_turn = 0;
-
-// The one turn the threads with a gate take for their outside calls. A
-// semaphore rather than a lock: a waiter left behind must be able to give
-// up its wait, and no thread owns it.
-HANDLE outside_turn() {
-    static const HANDLE turn = CreateSemaphoreA(nullptr, 1, 1, nullptr);
-    return turn;
-}
 
 }  // namespace
 
-void outside_gate_open(OutsideCallGate* gate) {
+// A semaphore rather than a lock: a waiter left behind must be able to give
+// up its wait, and no thread owns it.
+HANDLE outside_turn_new() { return CreateSemaphoreA(nullptr, 1, 1, nullptr); }
+
+void outside_gate_open(OutsideCallGate* gate, HANDLE turn) {
     gate->state = gate_working;
+    gate->turn = turn;
     gate->stepped_out = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     gate->let_go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 }
@@ -42,7 +39,7 @@ int outside_call_begin() {
     int expected = gate_working;
     if (!gate->state.compare_exchange_strong(expected, gate_outside)) return 0;
     if (gate->stepped_out) SetEvent(gate->stepped_out);
-    HANDLE turn = outside_turn();
+    HANDLE turn = gate->turn;
     if (!turn) return 1;  // no turn to take: call at once
     HANDLE handles[2] = {turn, gate->let_go};
     const DWORD woke = WaitForMultipleObjects(gate->let_go ? 2 : 1, handles, FALSE, INFINITE);
@@ -60,7 +57,7 @@ int outside_call_end() {
     if (!gate) return 1;
     if (thread_has_turn) {
         thread_has_turn = 0;
-        ReleaseSemaphore(outside_turn(), 1, nullptr);
+        ReleaseSemaphore(gate->turn, 1, nullptr);
     }
     // The stopping thread may have left it behind since it went outside.
     int expected = gate_outside;

@@ -10,10 +10,12 @@
 // caller's stack, the plug-in's module, the plug-in list) is kept alive by
 // the caller's own references, never freed under it.
 //
-// Threads with a gate (the thumbnail decoders) make their outside calls one
-// at a time: nothing says outside code may be entered by two threads at
-// once. A thread without one (the GUI thread) calls at once, as it must
-// never wait for outside code it did not call itself.
+// Threads whose gates share a turn (the decoders of one thumbnail run) make
+// their outside calls one at a time: nothing says outside code may be
+// entered by two threads at once. A thread without a turn (the GUI thread)
+// calls at once, as it must never wait for outside code it did not call
+// itself; so does the next run, whose turn is its own, beside a call left
+// behind that may never return.
 // Windows only, like the plug-ins.
 #pragma once
 
@@ -27,10 +29,16 @@ struct OutsideCallGate {
     std::atomic<int> state;  // working, outside or left behind
     HANDLE stepped_out;      // auto-reset event, set whenever the thread goes outside; may be null
     HANDLE let_go;           // manual-reset event, set once the thread is left behind; may be null
+    HANDLE turn;             // the turn it shares with other gates, not its own; may be null
 };
 
-void outside_gate_open(OutsideCallGate* gate);
+// turn: one from outside_turn_new, which the caller keeps open while the
+// gate is used, or null for none.
+void outside_gate_open(OutsideCallGate* gate, HANDLE turn);
 void outside_gate_close(OutsideCallGate* gate);
+// A new turn for gates to share, closed with CloseHandle; null when none
+// could be made (the calls are then not kept apart).
+HANDLE outside_turn_new();
 
 // The calling thread's gate from now on; null: none, its calls are waited
 // for like any other code.

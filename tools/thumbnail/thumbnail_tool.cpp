@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -345,7 +346,14 @@ int make_all(const std::vector<Argument>& files, const std::vector<PathString>& 
         picture_scratch_free(&scratch);
     };
     std::vector<std::thread> decoders;
-    for (std::size_t t = 0; t < threads; ++t) decoders.emplace_back(decode);
+    for (std::size_t t = 0; t < threads; ++t) {
+        try {
+            decoders.emplace_back(decode);
+        } catch (const std::system_error&) {
+            break;  // as many as the system gives
+        }
+    }
+    if (decoders.empty()) decode();
     for (std::size_t i = 0; i < count; ++i) {
         FileReport report;
         {
