@@ -120,6 +120,7 @@ def main():
     parser.add_argument("--batch", type=int, default=48, help="pictures per timed batch at least")
     parser.add_argument("--only", default="", help="comma-separated programs to run")
     parser.add_argument("--clock", choices=["cpu", "wall"], default="cpu")
+    parser.add_argument("--threaded-only", action="store_true", help="only the whole corpus with every processor")
     args = parser.parse_args()
 
     env = dict(os.environ, **SINGLE_THREAD)
@@ -184,11 +185,12 @@ def main():
     all_results = {}
     all_faults = {}
     results, fault_results = all_results, all_faults
-    for c in classes:
-        batch = files[c] * -(-args.batch // len(files[c]))
-        time_batches([((c, n), n, batch) for n in names if table[n][1](c)])
     everything = [f for c in classes for f in files[c]]
-    time_batches([(("whole corpus", n), n, everything) for n in names if table[n][1]("whole corpus")])
+    if not args.threaded_only:
+        for c in classes:
+            batch = files[c] * -(-args.batch // len(files[c]))
+            time_batches([((c, n), n, batch) for n in names if table[n][1](c)])
+        time_batches([(("whole corpus", n), n, everything) for n in names if table[n][1]("whole corpus")])
 
     # The whole corpus with every processor: the wall clock, the peers'
     # threading as they come.
