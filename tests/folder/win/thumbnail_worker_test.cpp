@@ -83,6 +83,14 @@ protected:
         return made;
     }
 
+    // The test plug-in in a folder of its own, listed as the settings list it.
+    PluginList* listed_plugin() {
+        const std::string plugins = folder.file("plugins");
+        EXPECT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
+        EXPECT_TRUE(CopyFileA(KVPIC_PLUGIN, (plugins + "\\kvpic.spi").c_str(), FALSE)) << KVPIC_PLUGIN;
+        return plugins_for_settings(1, plugins.c_str());
+    }
+
     // Waits for the run to end by itself.
     void wait_for_run() {
         for (int i = 0; i < 1000 && thumbs_running(); ++i) Sleep(10);
@@ -264,10 +272,7 @@ TEST_P(WorkerWidthTest, BudgetKeepsTheThumbnailsNearestTheView) {
 // returns, the left run drops its picture, touches neither item nor view,
 // and lets the plug-in go.
 TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
-    const std::string plugins = folder.file("plugins");
-    ASSERT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
-    ASSERT_TRUE(CopyFileA(KVPIC_PLUGIN, (plugins + "\\kvpic.spi").c_str(), FALSE)) << KVPIC_PLUGIN;
-    PluginList* list = plugins_for_settings(1, plugins.c_str());
+    PluginList* list = listed_plugin();
     ASSERT_EQ(plugin_count(list), 1);
     const std::string load_path = plugin_at(list, 0)->load_path;
     FolderItem* stuck = add("a.kvp", kvpic_file(kvpic_normal, 4, 3));
@@ -306,10 +311,7 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
 // Built-in readers decode side by side, a plug-in is called by one decoder
 // at a time.
 TEST_P(WorkerWidthTest, PluginCallsTakeTurns) {
-    const std::string plugins = folder.file("plugins");
-    ASSERT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
-    ASSERT_TRUE(CopyFileA(KVPIC_PLUGIN, (plugins + "\\kvpic.spi").c_str(), FALSE)) << KVPIC_PLUGIN;
-    PluginList* list = plugins_for_settings(1, plugins.c_str());
+    PluginList* list = listed_plugin();
     ASSERT_EQ(plugin_count(list), 1);
     for (int i = 0; i < 12; ++i) {
         add(numbered("k", i, ".kvp"), kvpic_file(kvpic_normal, 4 + i, 3));
