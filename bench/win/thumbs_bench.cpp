@@ -130,6 +130,7 @@ void print_memory(const char* what, const ViewState& state) {
 // the process took meanwhile (on a machine others share, the wall clock
 // also says how much of it they left).
 struct Pass {
+    double opened;  // the folder listed, the run started
     double first;
     double whole;
     double processor;
@@ -147,10 +148,11 @@ Pass open_pass(HWND view, HWND parent, ViewState& state, int decoders, int scree
     settings.thumbnail.Threads = decoders;
     const double start = now_ms(), start_processor = processor_ms();
     AttachViewState(view, &state);
+    const double opened = now_ms() - start;
     pump_until(parent, [&] { return range_has_thumbnails(state, 1, screen); });
     const double first = now_ms() - start;
     pump_until(parent, [&] { return !thumbs_running(); });
-    return {first, now_ms() - start, processor_ms() - start_processor};
+    return {opened, first, now_ms() - start, processor_ms() - start_processor};
 }
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
@@ -188,10 +190,10 @@ int main(int argc, char** argv) {
             const Pass pass = open_pass(view, parent, state, decoders, screen);
             (decoders == 1 ? first_one : first_all).push_back(pass.first);
             (decoders == 1 ? whole_one : whole_all).push_back(pass.whole);
-            std::printf("round %d, %d decoder%s: first screen %8.1f ms, whole folder %8.1f ms (%.2f ms a picture, "
-                        "processor %.2f ms a picture)\n",
-                        round, decoders, decoders == 1 ? " " : "s", pass.first, pass.whole, pass.whole / count,
-                        pass.processor / count);
+            std::printf("round %d, %d decoder%s: listed %6.1f ms, first screen %8.1f ms, whole folder %8.1f ms "
+                        "(%.2f ms a picture, processor %.2f ms a picture)\n",
+                        round, decoders, decoders == 1 ? " " : "s", pass.opened, pass.first, pass.whole,
+                        pass.whole / count, pass.processor / count);
             if (decoders == all) {
                 std::printf("  posted message round trip: median %.2f ms, p99 %.2f ms, max %.2f ms (%zu)\n",
                             percentile(round_trips, 0.5), percentile(round_trips, 0.99), percentile(round_trips, 1.0),
