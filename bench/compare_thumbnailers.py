@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Times the thumbnail tool against the JPEG and WebP decode floors and against the
 thumbnailers a user would pick instead, each single-threaded and in its batch
-form (one process for many pictures), on the corpus of make_corpus.py.
+form (one process for many pictures), on the corpus of make_corpus.py; then
+the whole corpus once more with every processor: the tool with -j, the
+others with their own threading as they come (the "-j" column).
 
 Per class, each program runs over the class's files (repeated up to at least
 --batch pictures) --rounds times, the programs taking turns; a round's time less the program's start-up
@@ -20,6 +22,9 @@ had to find and clear.
 Pillow resizes palette pictures by nearest neighbour, a cheaper rule with a
 different picture; "pillow-rgb" converts them to RGB first, the like-for-like
 figure for palette classes.
+
+With every processor the wall clock is what the user waits for (processor
+time adds the threads up), so that table is timed by the wall clock.
 """
 import argparse
 import os
@@ -57,9 +62,12 @@ def programs(args):
     floors = lambda c: jpeg(c) or webp(c)
     palette = lambda c: c.startswith(("png_palette", "bmp8", "gif")) or c == "whole corpus"
     return {
-        "korvane": (lambda files, out: [args.tool, "--box", "128x128", "-o", out] + files, every),
+        "korvane": (lambda files, out: [args.tool, "--box", "128x128", "-j", "1", "-o", out] + files, every),
         # Against the floor, which writes nothing, the tool writes nothing either.
-        "korvane-no-output": (lambda files, out: [args.tool, "--box", "128x128"] + files, floors),
+        "korvane-no-output": (lambda files, out: [args.tool, "--box", "128x128", "-j", "1"] + files, floors),
+        # One decoder per processor; run only with every processor.
+        "korvane -j": (lambda files, out: [args.tool, "--box", "128x128", "-j", "0", "-o", out] + files,
+                       lambda c: False),
         "floor": (lambda files, out: [args.floor] + files, jpeg),
         # libwebp's own scaled decode, as dwebp -scale makes it, in one process.
         "webp-floor": (lambda files, out: [args.webp_floor] + files, webp),
@@ -112,11 +120,13 @@ def main():
     parser.add_argument("--batch", type=int, default=48, help="pictures per timed batch at least")
     parser.add_argument("--only", default="", help="comma-separated programs to run")
     parser.add_argument("--clock", choices=["cpu", "wall"], default="cpu")
+    parser.add_argument("--threaded-only", action="store_true", help="only the whole corpus with every processor")
     args = parser.parse_args()
 
     env = dict(os.environ, **SINGLE_THREAD)
     table = programs(args)
-    names = [n for n in table if not args.only or n in args.only.split(",") or n.startswith("korvane")]
+    names = [n for n in table if (not args.only or n in args.only.split(",") or n.startswith("korvane"))
+             and n != "korvane -j"]
     classes = sorted(d for d in os.listdir(args.corpus) if os.path.isdir(os.path.join(args.corpus, d)))
     if args.classes:
         classes = [c for c in classes if any(c.startswith(p) for p in args.classes.split(","))]
@@ -142,9 +152,11 @@ def main():
             times.append(elapsed)
         startup[name] = statistics.median(times)
 
-    def time_batches(jobs):
+    def time_batches(jobs, env=env, clock=args.clock, startup=startup, results=None, fault_results=None):
         """jobs: (key, name, batch). The rounds go round-robin over the jobs,
         so a disturbance from outside falls on all programs alike."""
+        results = all_results if results is None else results
+        fault_results = all_faults if fault_results is None else fault_results
         times = {key: [] for key, _, _ in jobs}
         faults = {key: [] for key, _, _ in jobs}
         failed = set()
@@ -153,7 +165,7 @@ def main():
             for key, name, batch in jobs:
                 if key in failed:
                     continue
-                timed = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, args.clock, ours(name))
+                timed = run(table[name][0](batch, fresh_folder(out)), args.corpus, env, clock, ours(name))
                 if timed is None:
                     failed.add(key)
                     continue
@@ -165,18 +177,35 @@ def main():
             if key in failed:
                 continue
             results[key] = statistics.median(times[key]) * 1000
-            _, rss, twice = run(table[name][0](batch + batch, fresh_folder(out)), args.corpus, env, args.clock)
+            _, rss, twice = run(table[name][0](batch + batch, fresh_folder(out)), args.corpus, env, clock)
             peak[name] = max(peak[name], rss)
             fault_results[key] = max(twice - statistics.median(faults[key]), 0) / len(batch)
             print("bench: %-24s %-18s %8.2f ms" % (key[0], key[1], results[key]), file=sys.stderr, flush=True)
 
-    results = {}
-    fault_results = {}
-    for c in classes:
-        batch = files[c] * -(-args.batch // len(files[c]))
-        time_batches([((c, n), n, batch) for n in names if table[n][1](c)])
+    all_results = {}
+    all_faults = {}
+    results, fault_results = all_results, all_faults
     everything = [f for c in classes for f in files[c]]
-    time_batches([(("whole corpus", n), n, everything) for n in names if table[n][1]("whole corpus")])
+    if not args.threaded_only:
+        for c in classes:
+            batch = files[c] * -(-args.batch // len(files[c]))
+            time_batches([((c, n), n, batch) for n in names if table[n][1](c)])
+        time_batches([(("whole corpus", n), n, everything) for n in names if table[n][1]("whole corpus")])
+
+    # The whole corpus with every processor: the wall clock, the peers'
+    # threading as they come.
+    threaded = [n for n in ("korvane -j", "korvane", "vips", "imagemagick", "graphicsmagick")
+                if n == "korvane -j" or n in names]
+    threaded_env = {k: v for k, v in os.environ.items() if k not in SINGLE_THREAD}
+    threaded_startup = {}
+    for name in threaded:
+        times = [run(table[name][0](["tiny.jpg"], fresh_folder(out)), tiny, threaded_env, "wall")[0]
+                 for _ in range(args.rounds)]
+        threaded_startup[name] = statistics.median(times)
+    threaded_results, threaded_faults = {}, {}
+    peak["korvane -j"] = 0
+    time_batches([(("every processor", n), n, everything) for n in threaded], threaded_env, "wall",
+                 threaded_startup, threaded_results, threaded_faults)
 
     peers = [n for n in names if n not in ("korvane", "korvane-no-output", "floor", "webp-floor")]
     print()
@@ -210,6 +239,19 @@ def main():
             row += " %14s" % ("%.2f (%.2fx)" % (theirs, ours / theirs) if theirs else "-")
         print(row)
     print("(in brackets: korvane / that program; below 1 is faster)")
+    print()
+    cores = os.cpu_count() or 1
+    print("Whole corpus with every processor (%d here), median wall-clock ms per picture; "
+          "korvane -j %d against the others' own threading:" % (cores, cores))
+    ours = threaded_results.get(("every processor", "korvane -j"))
+    row = "%-24s %9s" % ("whole corpus", "%.2f" % ours if ours else "-")
+    others = ["korvane"] + [p for p in peers if p in threaded]
+    for p in others:
+        theirs = threaded_results.get(("every processor", p))
+        row += " %14s" % ("%.2f (%.2fx)" % (theirs, ours / theirs) if theirs and ours else "-")
+    print("%-24s %9s" % ("class", "-j") + "".join(" %14s" % ("-j 1" if p == "korvane" else p) for p in others))
+    print(row)
+    print("(in brackets: korvane -j / that program; below 1 is faster)")
     print()
     print("Page faults per picture in steady state:")
     print(header)

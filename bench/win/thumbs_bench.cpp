@@ -1,10 +1,12 @@
 // The thumbnail worker under Wine on a folder of photos, box 128: time from
-// OpenFolder to the first screen's thumbnails and to the whole folder, the
-// worker's cost per picture against korvane-thumbnail on the same files in
-// the same run, the GUI's round trip for a posted message while the worker
-// runs, a jump to the middle of the folder, memory and thumbnails kept.
+// opening the folder to the first screen's thumbnails and to the whole
+// folder with one decoder and with one per processor, taking turns in one
+// run; the time a picture from 1 to 4 decoders; the worker against
+// korvane-thumbnail on the same files in the same run; the GUI's round trip
+// for a posted message while every decoder runs; a jump to the middle of
+// the folder, memory and thumbnails kept.
 //   scripts/bench-thumbnails   (makes the folders with ImageMagick, then runs this)
-//   thumbs_bench.exe PHOTO_FOLDER TOOL_EXE [SMALL_FOLDER]
+//   thumbs_bench.exe PHOTO_FOLDER TOOL_EXE [SMALL_FOLDER [ROUNDS]]
 #include <windows.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -80,7 +82,7 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
-double tool_ms(const char* tool, const char* folder) {
+double tool_ms(const char* tool, const char* folder, int jobs) {
     // The tool takes file names, not patterns: list them.
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((std::string(folder) + "\\*.jpg").c_str(), &found);
@@ -89,11 +91,12 @@ double tool_ms(const char* tool, const char* folder) {
     do names.push_back(std::string(folder) + "\\" + found.cFileName);
     while (FindNextFileA(search, &found));
     FindClose(search);
-    // Batches keep each command line short.
+    // Batches keep each command line short; each batch of 200 files keeps
+    // every decoder busy.
     double total = 0;
-    for (size_t at = 0; at < names.size(); at += 50) {
-        std::string line = std::string("\"") + tool + "\" --box 128x128";
-        for (size_t i = at; i < std::min(names.size(), at + 50); ++i) line += " \"" + names[i] + "\"";
+    for (size_t at = 0; at < names.size(); at += 200) {
+        std::string line = std::string("\"") + tool + "\" --box 128x128 -j " + std::to_string(jobs);
+        for (size_t i = at; i < std::min(names.size(), at + 200); ++i) line += " \"" + names[i] + "\"";
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -122,45 +125,107 @@ void print_memory(const char* what, const ViewState& state) {
                 ptrlist_count(state.listing->items));
 }
 
+// One opening of the folder with `decoders` decoders: the times to the
+// first screen's thumbnails and to the whole folder, and the processor time
+// the process took meanwhile (on a machine others share, the wall clock
+// also says how much of it they left).
+struct Pass {
+    double opened;  // the folder listed, the run started
+    double first;
+    double whole;
+    double processor;
+};
+
+double processor_ms() {
+    FILETIME created, ended, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME& t) { return double((ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e4; };
+    return ms(kernel) + ms(user);
+}
+
+Pass open_pass(HWND view, HWND parent, ViewState& state, int decoders, int screen) {
+    DetachViewState(view);
+    settings.thumbnail.Threads = decoders;
+    const double start = now_ms(), start_processor = processor_ms();
+    AttachViewState(view, &state);
+    const double opened = now_ms() - start;
+    pump_until(parent, [&] { return range_has_thumbnails(state, 1, screen); });
+    const double first = now_ms() - start;
+    pump_until(parent, [&] { return !thumbs_running(); });
+    return {opened, first, now_ms() - start, processor_ms() - start_processor};
+}
+
+double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: thumbs_bench PHOTO_FOLDER TOOL_EXE [SMALL_FOLDER]\n");
+        std::fprintf(stderr, "usage: thumbs_bench PHOTO_FOLDER TOOL_EXE [SMALL_FOLDER [ROUNDS]]\n");
         return 2;
     }
+    const int rounds = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
     OleInitialize(nullptr);
     ViewState state{};
     load_bench_settings(&state, argv[1]);
     settings.IconSizeX = settings.IconSizeY = 128;
     HWND parent = nullptr;
     HWND view = make_bench_view(parent_proc, &parent);
+    const int all = thumbs_decoder_count(0);
 
-    double start = now_ms();
     AttachViewState(view, &state);
     Grid grid{};
     ComputeGrid(view, &grid);
     const int screen = grid.columns * grid.rows;
     const int count = ptrlist_count(state.listing->items);
-    round_trips.clear();
-    pump_until(parent, [&] { return range_has_thumbnails(state, 1, screen); });
-    double first = now_ms() - start;
-    pump_until(parent, [&] { return !thumbs_running(); });
-    double whole = now_ms() - start;
-    std::printf("thumbs_bench: %d pictures, %d cells on screen\n", count, screen);
-    std::printf("open to first screen's thumbnails: %9.1f ms\n", first);
-    std::printf("open to whole folder:              %9.1f ms (%.2f ms a picture)\n", whole, whole / count);
-    std::printf("posted message round trip while the worker runs: median %.2f ms, p99 %.2f ms, max %.2f ms (%zu)\n",
-                percentile(round_trips, 0.5), percentile(round_trips, 0.99), percentile(round_trips, 1.0),
-                round_trips.size());
+    std::printf("thumbs_bench: %d pictures, %d cells on screen, %d decoders for all processors\n", count, screen, all);
+    pump_until(parent, [&] { return !thumbs_running(); });  // the files in the system's cache
+
+    // One decoder and all of them by turns, so that whatever else the
+    // machine does falls on both alike.
+    std::vector<double> first_one, whole_one, first_all, whole_all;
+    for (int round = 1; round <= rounds; ++round) {
+        for (int decoders : {1, all}) {
+            if (decoders == all) round_trips.clear();
+            const Pass pass = open_pass(view, parent, state, decoders, screen);
+            (decoders == 1 ? first_one : first_all).push_back(pass.first);
+            (decoders == 1 ? whole_one : whole_all).push_back(pass.whole);
+            std::printf("round %d, %d decoder%s: listed %6.1f ms, first screen %8.1f ms, whole folder %8.1f ms "
+                        "(%.2f ms a picture, processor %.2f ms a picture)\n",
+                        round, decoders, decoders == 1 ? " " : "s", pass.opened, pass.first, pass.whole,
+                        pass.whole / count, pass.processor / count);
+            if (decoders == all) {
+                std::printf("  posted message round trip: median %.2f ms, p99 %.2f ms, max %.2f ms (%zu)\n",
+                            percentile(round_trips, 0.5), percentile(round_trips, 0.99), percentile(round_trips, 1.0),
+                            round_trips.size());
+            }
+        }
+    }
+    std::printf("medians, %d decoders against 1: first screen %.1f / %.1f ms = %.3f, whole folder %.1f / %.1f ms = %.3f\n",
+                all, median(first_all), median(first_one), median(first_all) / median(first_one), median(whole_all),
+                median(whole_one), median(whole_all) / median(whole_one));
+
+    // The time a picture by the number of decoders, each against one.
+    std::vector<double> whole_by(5, 0);
+    for (int decoders = 1; decoders <= 4; ++decoders) {
+        const Pass pass = open_pass(view, parent, state, decoders, screen);
+        whole_by[decoders] = pass.whole;
+        std::printf("%d decoder%s: whole folder %8.1f ms, %.2f ms a picture, %.3f of one decoder's time "
+                    "(processor %.2f ms a picture)\n", decoders, decoders == 1 ? " " : "s", whole_by[decoders],
+                    whole_by[decoders] / count, whole_by[decoders] / whole_by[1], pass.processor / count);
+    }
     print_memory("after the folder", state);
 
-    double tool = tool_ms(argv[2], argv[1]);
-    std::printf("korvane-thumbnail on the same files: %9.1f ms (%.2f ms a picture); worker/tool %.3f\n", tool,
-                tool / count, tool > 0 ? whole / tool : 0.0);
+    const double tool_one = tool_ms(argv[2], argv[1], 1);
+    const double tool_all = tool_ms(argv[2], argv[1], all);
+    std::printf("korvane-thumbnail -j 1 on the same files: %9.1f ms (%.2f ms a picture); worker with 1/tool %.3f\n",
+                tool_one, tool_one / count, tool_one > 0 ? median(whole_one) / tool_one : 0.0);
+    std::printf("korvane-thumbnail -j %d on the same files: %9.1f ms (%.2f ms a picture); worker with %d/tool %.3f\n",
+                all, tool_all, tool_all / count, all, tool_all > 0 ? median(whole_all) / tool_all : 0.0);
 
     // A new box makes everything again; then a jump to the middle, whose
     // screen must come first.
+    settings.thumbnail.Threads = 0;
     SetIconSize(view, 120, 120);
     ComputeGrid(view, &grid);
     ScrollToRow(view, count / grid.columns / 2);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -15,48 +16,6 @@
 #include "shell/wide_path.h"
 
 namespace {
-
-// One run, shared by the GUI thread and the run's thread, each holding a
-// reference: a run left behind inside a plug-in keeps what it uses (this
-// record, its plug-in list) until it ends, whatever the GUI thread has
-// started since.
-struct ThumbRun {
-    LONG references;
-    std::atomic<int> stop;
-    // Set by the worker when its walk ended, run through or stopped; a run
-    // that ended early leaves it clear, so it counts as running until stopped.
-    std::atomic<int> finished;
-    // This run gave thumbnails up to stay in budget.
-    std::atomic<int> gave_up;
-    OutsideCallGate gate;
-    // The run's inputs, copied from the source when it starts.
-    HWND view_window;
-    int start_position;
-    PtrNode* items;
-    int box_width;
-    int box_height;
-    PluginList* plugins;  // held by the run
-    void (*repaint_item)(HWND view, int index);
-    void (*dimensions_known)(HWND view, const FolderItem* item);
-    int upright;
-};
-
-void run_release(ThumbRun* run) {
-    if (InterlockedDecrement(&run->references) != 0) return;
-    plugins_release(run->plugins);
-    outside_gate_close(&run->gate);
-    delete run;
-}
-
-// The GUI thread's side.
-struct ThumbWorkerState {
-    ThumbRun* run;  // the run on record, or null
-    HANDLE thread;  // its thread
-    int gave_up;    // the last run forgotten gave thumbnails up
-};
-
-ThumbWorkerState worker{};
-ThumbBudget budget = kDefaultThumbBudget;
 
 std::size_t bitmap_bytes(HBITMAP bitmap) {
     BITMAP info{};
@@ -73,6 +32,93 @@ struct BudgetUse {
     }
 };
 
+struct ThumbRun;
+
+// One decoder of a run: its thread and the gate through which a stop
+// leaves it behind inside a plug-in.
+struct ThumbDecoder {
+    ThumbRun* run;
+    HANDLE thread;
+    OutsideCallGate gate;
+};
+
+// One run, shared by the GUI thread and the run's decoders, each holding a
+// reference: a decoder left behind inside a plug-in keeps what it uses
+// (this record, its plug-in list) until it ends, whatever the GUI thread
+// has started since.
+struct ThumbRun {
+    LONG references;
+    std::atomic<int> stop;
+    // Set by the last decoder out of a walk that ran through or stopped; a
+    // run that ended early leaves it clear, so it counts as running until
+    // stopped.
+    std::atomic<int> finished;
+    // This run gave thumbnails up to stay in budget.
+    std::atomic<int> gave_up;
+    int decoder_count;
+    ThumbDecoder* decoders;
+    // The decoders' turn to call a plug-in; a run left behind in one holds
+    // up no later run.
+    HANDLE plugin_turn;
+    // The run's inputs, copied from the source when it starts.
+    HWND view_window;
+    int start_position;
+    PtrNode* items;
+    int box_width;
+    int box_height;
+    PluginList* plugins;  // held by the run
+    void (*repaint_item)(HWND view, int index);
+    void (*dimensions_known)(HWND view, const FolderItem* item);
+    int upright;
+
+    // The walk the decoders share, under lock: the first one in sets it up,
+    // each takes the next item of the worklist and stores its result
+    // against the one budget, and the last one out ends it. The items'
+    // thumbnail fields are written under it, so one decoder's eviction
+    // never meets another's store.
+    CRITICAL_SECTION lock;
+    int set_up;
+    int ended_early;
+    int plugins_loaded;
+    int walking;  // decoders not yet out of the walk
+    PtrNode* work;
+    PtrNode* next;  // the next element of work to hand out
+    int next_position;
+    int count;
+    int visible;
+    BudgetUse use;
+};
+
+void run_release(ThumbRun* run) {
+    if (InterlockedDecrement(&run->references) != 0) return;
+    plugins_release(run->plugins);
+    for (int i = 0; i < run->decoder_count; ++i) outside_gate_close(&run->decoders[i].gate);
+    delete[] run->decoders;
+    if (run->plugin_turn) CloseHandle(run->plugin_turn);
+    DeleteCriticalSection(&run->lock);
+    delete run;
+}
+
+class RunLock {
+public:
+    explicit RunLock(ThumbRun& run) : run_(run) { EnterCriticalSection(&run_.lock); }
+    ~RunLock() { LeaveCriticalSection(&run_.lock); }
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+
+private:
+    ThumbRun& run_;
+};
+
+// The GUI thread's side.
+struct ThumbWorkerState {
+    ThumbRun* run;  // the run on record, or null
+    int gave_up;    // the last run forgotten gave thumbnails up
+};
+
+ThumbWorkerState worker{};
+ThumbBudget budget = kDefaultThumbBudget;
+
 BudgetUse count_thumbnails(PtrNode* items) {
     BudgetUse use;
     for (PtrNode* node = items; node; node = node->next) {
@@ -85,16 +131,31 @@ BudgetUse count_thumbnails(PtrNode* items) {
     return use;
 }
 
+// What a decoder tells the view once it has let go of the run's lock: the
+// view's own thread may take its time to answer, and the other decoders
+// must not wait for that.
+struct StoreNotice {
+    std::vector<int> repaint;  // positions whose cells changed
+    const FolderItem* measured = nullptr;  // an item whose picture size is now known
+};
+
+void send_notice(ThumbRun& w, const StoreNotice& notice) {
+    if (w.repaint_item) {
+        for (int position : notice.repaint) w.repaint_item(w.view_window, position);
+    }
+    if (w.dimensions_known && notice.measured) w.dimensions_known(w.view_window, notice.measured);
+}
+
 // Deletes the thumbnails of the items farther from the visible position than
 // the new one, farthest first, until the new one fits with an eighth of the
-// budget to spare. 1 when it fits then.
-int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, int visible) {
-    const int distance = std::abs(position - visible);
+// budget to spare. 1 when it fits then. Under the run's lock.
+int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, StoreNotice* notice) {
+    const int distance = std::abs(position - w.visible);
     std::vector<std::pair<int, int>> farther;  // distance, position
     int index = 0;
     for (PtrNode* node = w.items; node; node = node->next, ++index) {
         auto* item = static_cast<FolderItem*>(node->data);
-        int d = std::abs(index - visible);
+        int d = std::abs(index - w.visible);
         if (item && item->thumbnail && d > distance) farther.emplace_back(d, index);
     }
     std::sort(farther.begin(), farther.end(), std::greater<>());
@@ -112,15 +173,15 @@ int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, int v
             // Made again when it is shown; its dimensions stay known.
             item->thumbnail_box_width = item->thumbnail_box_height = 0;
         }
-        if (w.repaint_item) w.repaint_item(w.view_window, index_of_far);
+        notice->repaint.push_back(index_of_far);
         w.gave_up = 1;
     }
     return use.fits(more, budget);
 }
 
 // Puts a result into the item at position of the view's list (which does
-// not change while a run goes on) and repaints its cell.
-void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result) {
+// not change while a run goes on); its cell is repainted.
+void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result, StoreNotice* notice) {
     {
         PaintLock lock;
         if (item->thumbnail) DeleteObject(item->thumbnail);
@@ -130,8 +191,44 @@ void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailRe
         item->thumbnail_box_width = w.box_width;
         item->thumbnail_box_height = w.box_height;
     }
-    if (w.repaint_item) w.repaint_item(w.view_window, position);
-    if (w.dimensions_known) w.dimensions_known(w.view_window, item);
+    notice->repaint.push_back(position);
+    notice->measured = item;
+}
+
+// Stores a result within the budget, making room farther from the view
+// when it must; a result farther than everything kept keeps only its
+// dimensions. Under the run's lock.
+void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result, StoreNotice* notice) {
+    // The old thumbnail goes when the new one is stored: count without it.
+    const std::size_t bytes = bitmap_bytes(result.bitmap);
+    BudgetUse without_old = w.use;
+    if (item->thumbnail) {
+        without_old.bytes -= std::min(w.use.bytes, bitmap_bytes(item->thumbnail));
+        --without_old.thumbnails;
+    }
+    if (result.bitmap && !without_old.fits(bytes, budget) && !make_room(w, without_old, bytes, position, notice)) {
+        // The bitmap is left for later, the dimensions are known now.
+        DeleteObject(result.bitmap);
+        {
+            PaintLock lock;
+            item->pict_width = result.width;
+            item->pict_height = result.height;
+        }
+        notice->measured = item;
+        w.use = without_old;
+        if (item->thumbnail) {
+            ++w.use.thumbnails;
+            w.use.bytes += bitmap_bytes(item->thumbnail);
+        }
+        w.gave_up = 1;
+        return;
+    }
+    thumbs_store(w, item, position, result, notice);
+    w.use = without_old;
+    if (result.bitmap) {
+        ++w.use.thumbnails;
+        w.use.bytes += bytes;
+    }
 }
 
 bool passed_over(const FolderItem* item, const ThumbRun& w) {
@@ -142,33 +239,75 @@ bool passed_over(const FolderItem* item, const ThumbRun& w) {
     return item->thumbnail_box_width == w.box_width && item->thumbnail_box_height == w.box_height;
 }
 
-// Once stop is set, a walk left behind in a plug-in touches nothing but its
-// own run: the stop is checked before every item.
-void thumbs_walk(ThumbRun& w) {
-    if (!w.items) return;
-
-    PtrNode* work = thumbs_build_worklist(w.items, w.start_position, w.stop);
-    if (!work || w.stop) {
-        ptrlist_free(work);
-        return;
+// The first decoder in builds the worklist and loads the plug-ins for the
+// run; 0 when the run ended early (nothing to do, or stopped meanwhile).
+int walk_begin(ThumbRun& w) {
+    RunLock lock(w);
+    if (w.set_up) return !w.ended_early;
+    w.set_up = 1;
+    if (w.items) w.work = thumbs_build_worklist(w.items, w.start_position, w.stop);
+    if (!w.work || w.stop) {
+        w.ended_early = 1;
+        return 0;
     }
     plugins_load_all(w.plugins);
-
-    const int count = ptrlist_count(w.items);
+    w.plugins_loaded = 1;
+    w.count = ptrlist_count(w.items);
     PtrNode* first = w.start_position >= 0 ? ptrlist_at(w.items, w.start_position) : nullptr;
-    int position = first ? w.start_position : 0;
-    const int visible = std::max(position, 1);
-    BudgetUse use = count_thumbnails(w.items);
+    w.next_position = first ? w.start_position : 0;
+    w.visible = std::max(w.next_position, 1);
+    w.next = w.work->next;
+    w.use = count_thumbnails(w.items);
     w.gave_up = 0;
-    // The readers' and scaler's memory, used again from picture to picture
-    // and given back when the run ends.
-    PictureScratch scratch{};
+    return 1;
+}
 
-    for (PtrNode* node = work->next; node && !w.stop; node = node->next) {
-        auto* item = static_cast<FolderItem*>(node->data);
-        const int here = position;
-        position = position == count ? 0 : position + 1;
-        if (passed_over(item, w)) continue;
+// The last decoder out frees the worklist and unloads the plug-ins, and
+// marks a walk that did not end early as finished.
+void walk_end(ThumbRun& w) {
+    RunLock lock(w);
+    if (--w.walking > 0) return;
+    ptrlist_free(w.work);
+    w.work = w.next = nullptr;
+    if (w.plugins_loaded) plugins_unload_all(w.plugins);
+    if (!w.ended_early) w.finished = 1;
+}
+
+// The next item of the worklist to decode, and its position in the view's
+// list; 0 once the list is done or the run is stopped.
+int take_item(ThumbRun& w, FolderItem** item, int* position) {
+    RunLock lock(w);
+    while (w.next && !w.stop) {
+        auto* candidate = static_cast<FolderItem*>(w.next->data);
+        const int here = w.next_position;
+        w.next = w.next->next;
+        w.next_position = here == w.count ? 0 : here + 1;
+        if (passed_over(candidate, w)) continue;
+        *item = candidate;
+        *position = here;
+        return 1;
+    }
+    return 0;
+}
+
+// One decoder's walk: it takes items in the worklist's order, N decoders
+// side by side, so the first visible cells still come first. Once stop is
+// set, a decoder left behind in a plug-in touches nothing but its own run:
+// the stop is checked before every item and every store.
+void decode_items(ThumbRun& w) {
+    if (!walk_begin(w)) {
+        walk_end(w);
+        return;
+    }
+    // The readers' and scaler's memory, used again from picture to picture
+    // and given back when the run ends; the decoders share the amount kept
+    // between pictures.
+    PictureScratch scratch{};
+    scratch.kept_most = picture_scratch_kept_bytes / std::size_t(w.decoder_count);
+
+    FolderItem* item = nullptr;
+    int position = 0;
+    while (take_item(w, &item, &position)) {
         // The walk's own copy: a plug-in that does not return may outlive the item.
         const std::wstring path = item->path;
         ThumbnailResult result{};
@@ -177,67 +316,88 @@ void thumbs_walk(ThumbRun& w) {
         if (file.empty() ||
             !make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
             continue;
-        if (w.stop) {
-            if (result.bitmap) DeleteObject(result.bitmap);
-            break;
-        }
-        // The old thumbnail goes when the new one is stored: count without it.
-        const std::size_t bytes = bitmap_bytes(result.bitmap);
-        BudgetUse without_old = use;
-        if (item->thumbnail) {
-            without_old.bytes -= std::min(use.bytes, bitmap_bytes(item->thumbnail));
-            --without_old.thumbnails;
-        }
-        if (result.bitmap && !without_old.fits(bytes, budget) && !make_room(w, without_old, bytes, here, visible)) {
-            // Farther from the view than everything kept: the bitmap is left
-            // for later, the dimensions are known now.
-            DeleteObject(result.bitmap);
-            {
-                PaintLock lock;
-                item->pict_width = result.width;
-                item->pict_height = result.height;
+        StoreNotice notice;
+        {
+            RunLock lock(w);
+            if (w.stop) {
+                if (result.bitmap) DeleteObject(result.bitmap);
+                break;
             }
-            if (w.dimensions_known) w.dimensions_known(w.view_window, item);
-            w.gave_up = 1;
-            continue;
+            keep_result(w, item, position, result, &notice);
         }
-        thumbs_store(w, item, here, result);
-        use = without_old;
-        if (result.bitmap) {
-            ++use.thumbnails;
-            use.bytes += bytes;
-        }
+        send_notice(w, notice);
     }
 
     picture_scratch_free(&scratch);
-    ptrlist_free(work);
-    plugins_unload_all(w.plugins);
-    w.finished = 1;
+    walk_end(w);
 }
 
-DWORD WINAPI thumbs_thread(void* parameter) {
-    auto* run = static_cast<ThumbRun*>(parameter);
-    outside_gate_use(&run->gate);
-    thumbs_walk(*run);
+DWORD WINAPI decoder_thread(void* parameter) {
+    auto* decoder = static_cast<ThumbDecoder*>(parameter);
+    ThumbRun* run = decoder->run;
+    outside_gate_use(&decoder->gate);
+    decode_items(*run);
     outside_gate_use(nullptr);
     run_release(run);
     return 0;
 }
 
 void forget_run() {
-    worker.gave_up = worker.run->gave_up;
-    CloseHandle(worker.thread);
-    worker.thread = nullptr;
-    run_release(worker.run);
+    ThumbRun* run = worker.run;
+    worker.gave_up = run->gave_up;
+    for (int i = 0; i < run->decoder_count; ++i) CloseHandle(run->decoders[i].thread);
     worker.run = nullptr;
+    run_release(run);
 }
 
-// A worker whose walk has ended is forgotten here, on the GUI thread.
+// A run whose walk has ended is forgotten here, on the GUI thread.
 void reap_finished() {
-    if (worker.thread && worker.run->finished) {
-        WaitForSingleObject(worker.thread, INFINITE);
-        forget_run();
+    if (!worker.run || !worker.run->finished) return;
+    for (int i = 0; i < worker.run->decoder_count; ++i) WaitForSingleObject(worker.run->decoders[i].thread, INFINITE);
+    forget_run();
+}
+
+// A run of count decoders with the source's inputs, its threads made
+// suspended; null when not even one thread could be made.
+ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, int count) {
+    auto* run = new (std::nothrow) ThumbRun{};
+    if (!run) return nullptr;
+    run->decoders = new (std::nothrow) ThumbDecoder[std::size_t(count)]{};
+    if (!run->decoders) {
+        delete run;
+        return nullptr;
     }
+    InitializeCriticalSection(&run->lock);
+    run->plugin_turn = outside_turn_new();
+    run->view_window = view;
+    run->start_position = start_position;
+    run->items = source.items;
+    run->box_width = source.box_width;
+    run->box_height = source.box_height;
+    run->plugins = source.plugins;
+    plugins_retain(run->plugins);
+    run->repaint_item = source.repaint_item;
+    run->dimensions_known = source.dimensions_known;
+    run->upright = source.upright;
+    for (int i = 0; i < count; ++i) {
+        ThumbDecoder& decoder = run->decoders[run->decoder_count];
+        decoder.run = run;
+        outside_gate_open(&decoder.gate, run->plugin_turn);
+        decoder.thread = CreateThread(nullptr, 0, decoder_thread, &decoder, CREATE_SUSPENDED, nullptr);
+        if (!decoder.thread) {
+            outside_gate_close(&decoder.gate);
+            break;
+        }
+        ++run->decoder_count;
+    }
+    // This thread's reference and each decoder's.
+    run->references = 1 + run->decoder_count;
+    run->walking = run->decoder_count;
+    if (run->decoder_count == 0) {
+        run_release(run);
+        return nullptr;
+    }
+    return run;
 }
 
 }  // namespace
@@ -262,42 +422,37 @@ PtrNode* thumbs_build_worklist(PtrNode* items, int start_position, const std::at
     return work;
 }
 
+int thumbs_decoder_count(int asked) {
+    int count = asked;
+    if (count <= 0) {
+        SYSTEM_INFO system{};
+        GetSystemInfo(&system);
+        count = int(system.dwNumberOfProcessors);
+    }
+    return std::clamp(count, 1, kMostThumbDecoders);
+}
+
 void thumbs_stop() {
-    if (!worker.thread) return;
-    worker.run->stop = 1;
-    // A run inside a plug-in is not waited for (the call may never return):
-    // it is left behind, and its result will be dropped.
-    outside_gate_wait(&worker.run->gate, worker.thread);
+    if (!worker.run) return;
+    ThumbRun* run = worker.run;
+    run->stop = 1;
+    // Each decoder inside a plug-in (or waiting for its turn to call one) is
+    // not waited for (the call may never return): it is left behind, and
+    // its result will be dropped. The others end with their picture.
+    for (int i = 0; i < run->decoder_count; ++i) outside_gate_wait(&run->decoders[i].gate, run->decoders[i].thread);
     forget_run();
 }
 
 int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     reap_finished();
-    if (worker.thread) return 0;
-    auto* run = new (std::nothrow) ThumbRun{};
+    if (worker.run) return 0;
+    ThumbRun* run = new_run(view, start_position, source, thumbs_decoder_count(source.decoders));
     if (!run) return 0;
-    run->references = 2;  // this thread's and the run's own
-    outside_gate_open(&run->gate);
-    run->view_window = view;
-    run->start_position = start_position;
-    run->items = source.items;
-    run->box_width = source.box_width;
-    run->box_height = source.box_height;
-    run->plugins = source.plugins;
-    plugins_retain(run->plugins);
-    run->repaint_item = source.repaint_item;
-    run->dimensions_known = source.dimensions_known;
-    run->upright = source.upright;
-    HANDLE thread = CreateThread(nullptr, 0, thumbs_thread, run, CREATE_SUSPENDED, nullptr);
-    if (!thread) {
-        run->references = 1;
-        run_release(run);
-        return 0;
-    }
     worker.run = run;
-    worker.thread = thread;
-    SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
-    ResumeThread(thread);
+    for (int i = 0; i < run->decoder_count; ++i) {
+        SetThreadPriority(run->decoders[i].thread, THREAD_PRIORITY_BELOW_NORMAL);
+        ResumeThread(run->decoders[i].thread);
+    }
     return 1;
 }
 
@@ -305,15 +460,17 @@ int thumbs_start_all(HWND view, const ThumbRunSource& source) { return thumbs_st
 
 int thumbs_restart_at(HWND view, int start_position, const ThumbRunSource& source) {
     reap_finished();
-    if (start_position > 0 && !worker.thread && !worker.gave_up) return 0;
+    if (start_position > 0 && !worker.run && !worker.gave_up) return 0;
     thumbs_stop();
     return thumbs_start(view, start_position, source);
 }
 
 void thumbs_set_idle(int idle) {
-    if (thumbs_running()) SetThreadPriority(worker.thread, idle ? THREAD_PRIORITY_IDLE : THREAD_PRIORITY_BELOW_NORMAL);
+    if (!thumbs_running()) return;
+    for (int i = 0; i < worker.run->decoder_count; ++i)
+        SetThreadPriority(worker.run->decoders[i].thread, idle ? THREAD_PRIORITY_IDLE : THREAD_PRIORITY_BELOW_NORMAL);
 }
 
-int thumbs_running() { return worker.thread && !worker.run->finished; }
+int thumbs_running() { return worker.run && !worker.run->finished; }
 
 void thumbs_set_budget(const ThumbBudget& limit) { budget = limit; }

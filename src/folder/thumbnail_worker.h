@@ -1,7 +1,8 @@
 // The thumbnail worker: one run at a time makes the thumbnails of the shown
 // items, from a given position on and wrapping to the start, stores each in
-// its item and has its cell repainted. The GUI thread stops it before
-// anything that changes or frees the items.
+// its item and has its cell repainted. A run has several decoders, threads
+// that take the items in that order side by side. The GUI thread stops the
+// run before anything that changes or frees the items.
 #pragma once
 
 #include <windows.h>
@@ -27,13 +28,26 @@ struct ThumbRunSource {
     // must not wait for the GUI thread.
     void (*dimensions_known)(HWND view, const FolderItem* item);
     int upright = 1;  // pictures stored turned (Exif orientation) are turned upright
+    int decoders = 0;  // threads decoding side by side; 0: one per logical processor
 };
 
-// Sets the stop flag and waits for a running worker (also one that ended
-// early), then forgets it. A worker inside a call into a plug-in is not
-// waited for (the call may never return): it is left behind there, its
-// result dropped, and it keeps what it uses (its plug-in list) until it
-// ends; it touches neither the items nor the view again.
+// Decoders a run has at most. Each holds a picture in flight, and in 32 bits
+// all of them share 2 GB of address space with the thumbnails kept.
+#if defined(_WIN64)
+inline constexpr int kMostThumbDecoders = 64;
+#else
+inline constexpr int kMostThumbDecoders = 8;
+#endif
+// The decoders a run asked for `asked` has: 0 or less, one per logical
+// processor; at most kMostThumbDecoders.
+int thumbs_decoder_count(int asked);
+
+// Sets the stop flag and waits for every decoder of a running worker (also
+// one that ended early), then forgets it. A decoder inside a call into a
+// plug-in, or waiting for its turn to make one, is not waited for (the call
+// may never return): it is left behind there, its result dropped, and it
+// keeps what it uses (its plug-in list) until it ends; it touches neither
+// the items nor the view again.
 void thumbs_stop();
 // Starts a worker at list position start_position (-1: the whole list from
 // the start) unless one runs; 0 when one did.
@@ -43,7 +57,7 @@ int thumbs_start_all(HWND view, const ThumbRunSource& source);
 // does nothing, unless that run gave thumbnails up to stay in budget; a
 // position of 0 or less always starts a new run.
 int thumbs_restart_at(HWND view, int start_position, const ThumbRunSource& source);
-// Idle priority for a running worker while a cell is painted.
+// Idle priority for a running worker's decoders while a cell is painted.
 void thumbs_set_idle(int idle);
 // 1 while a worker runs (or ended early and was not stopped yet).
 int thumbs_running();

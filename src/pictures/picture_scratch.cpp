@@ -26,7 +26,8 @@ void* scratch_take(ScratchBuffer* buffer, std::size_t bytes) {
 void picture_scratch_trim(PictureScratch* scratch) {
     const std::size_t kept = scratch->block.capacity + scratch->rows.capacity + scratch->encoded.capacity +
                              scratch->turned.capacity + scratch->converted.capacity + scratch->scaled_rows.capacity;
-    if (kept > picture_scratch_kept_bytes) picture_scratch_free(scratch);
+    const std::size_t most = scratch->kept_most ? scratch->kept_most : picture_scratch_kept_bytes;
+    if (kept > most) picture_scratch_free(scratch);
 }
 
 void picture_scratch_free(PictureScratch* scratch) {

@@ -22,6 +22,9 @@ struct PictureScratch {
     ScratchBuffer turned;       // the picture turned upright
     ScratchBuffer converted;    // the scaler's 1:1 conversion of a run-length picture
     ScratchBuffer scaled_rows;  // the scaler's x pass when it enlarges in y
+    // What stays kept after a picture; 0: picture_scratch_kept_bytes. Threads
+    // that decode side by side share that amount out between them.
+    std::size_t kept_most;
 };
 
 // What stays kept after a picture: buffers that together grew beyond this
@@ -33,7 +36,7 @@ inline constexpr std::size_t picture_scratch_kept_bytes = std::size_t(64) << 20;
 void* scratch_take(ScratchBuffer* buffer, std::size_t bytes);
 
 // Called after each picture: gives everything back when the buffers together
-// exceed picture_scratch_kept_bytes.
+// exceed what the scratch may keep.
 void picture_scratch_trim(PictureScratch* scratch);
 
 // Gives everything back; the scratch stays usable.

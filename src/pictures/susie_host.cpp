@@ -304,16 +304,19 @@ void plugin_call_end(PluginList* list, int index, const PluginCall& call) {
 }
 
 // IsSupported, then GetPicture when the plug-in takes the file: the picture,
-// or null. Each call goes through the thread's gate; *left_behind tells
-// that the thread was left behind meanwhile, and the picture is dropped.
+// or null. Each call goes through the thread's gate (a decoder's calls wait
+// for their turn there); *left_behind tells that the thread was left behind
+// meanwhile, and the picture is dropped.
 PackedDib ask_plugin(const PluginCall& call, const char* name, BYTE* first_bytes, int* left_behind) {
-    outside_call_begin();
+    *left_behind = !outside_call_begin();
+    if (*left_behind) return nullptr;
     const int supported = call.is_supported(name, first_bytes);
     *left_behind = !outside_call_end();
     if (!supported || *left_behind) return nullptr;
 
     HLOCAL info = nullptr, pixels = nullptr;
-    outside_call_begin();
+    *left_behind = !outside_call_begin();
+    if (*left_behind) return nullptr;
     const int result = call.get_picture(name, 0, 0, &info, &pixels, susie_progress, 0);
     *left_behind = !outside_call_end();
     PackedDib packed = nullptr;

@@ -48,8 +48,9 @@ void plugin_unload(PluginEntry* entry);
 // The plug-ins found in the configured folder, in search order. The list
 // owns its entries. Loading and unloading are serialised by the list's own
 // lock, and a call into a plug-in keeps its module loaded by a reference of
-// its own, so the GUI thread and thumbnail workers may all read through it,
-// and none waits for another's call.
+// its own, so the GUI thread and the thumbnail decoders may all read through
+// it. The GUI thread waits for no other thread's call; the decoders take
+// turns for theirs (pictures/outside_call.h).
 struct PluginList;
 
 // A new empty list, held by its owner; null when it cannot be had.

@@ -17,6 +17,11 @@ struct PictureSettings {
     int Orientation;  // non-zero: a picture whose Exif orientation says it was stored turned is shown upright
 };
 
+// Section "thumbnail": how thumbnails are made.
+struct ThumbnailSettings {
+    int Threads;  // pictures decoded side by side; 0 or less: one per logical processor
+};
+
 struct Settings {
     LOGFONTA TextLogFont;  // caption font
     int IconSizeX;         // box a thumbnail is fitted into, and a cell's picture area
@@ -32,6 +37,7 @@ struct Settings {
     int CheckFolder;    // non-zero: the folder watcher watches the shown folder
     SusieSettings susie;
     PictureSettings picture;
+    ThumbnailSettings thumbnail;
 };
 
 extern Settings settings;

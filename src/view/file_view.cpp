@@ -188,6 +188,7 @@ ThumbRunSource ThumbSourceOf(HWND view) {
     }
     source.plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
     source.upright = settings.picture.Orientation != 0;
+    source.decoders = settings.thumbnail.Threads;
     // The view's own thread paints the cell: windows are drawn by the thread
     // that owns them wherever that matters (Wine shows another thread's
     // drawing only at the owner's next flush).

@@ -226,6 +226,11 @@ TEST(PictureScratch, WhatIsFarLargerThanUsualIsGivenBack) {
     picture_scratch_trim(&scratch);
     EXPECT_EQ(scratch.block.bytes, nullptr);
     EXPECT_EQ(scratch.rows.capacity + scratch.converted.capacity + scratch.scaled_rows.capacity, 0u);
+    // One of several decoders keeps only its share.
+    scratch.kept_most = std::size_t(16) << 20;
+    ASSERT_NE(scratch_take(&scratch.block, std::size_t(20) << 20), nullptr);
+    picture_scratch_trim(&scratch);
+    EXPECT_EQ(scratch.block.bytes, nullptr);
     picture_scratch_free(&scratch);
 }
 

@@ -148,5 +148,32 @@ check "한.bmp is itself" grep -q "한\.bmp	11	5	11	5	.*출력.한\.bmp\.bmp\$" 
 check "their thumbnails are written under their names" \
     eval 'bmp_sized "$work/wide/출력/ä.bmp.bmp" 55 && bmp_sized "$work/wide/출력/한.bmp.bmp" 55'
 
+# Several files at once: the very lines, files and status of one at a time,
+# in argument order, over every fixture (read, damaged, refused) and a name
+# given twice.
+mkdir -p "$work/many"
+for file in "$fixtures"/*/*; do
+    cp "$file" "$work/many/$(basename "$(dirname "$file")")_$(basename "$file")"
+done
+cp "$picture" "$work/many/twice"
+cp "$fixtures/fuzz_png/gray4.png" "$work/many/twice.2"
+for jobs in 1 4; do
+    (cd "$work/many" && run -j $jobs --box 48x32 -o "$work/j$jobs" * twice) >"$work/j$jobs.out"
+    echo $? >"$work/j$jobs.status"
+    sed "s|j$jobs|jN|" "$work/j$jobs.out" >"$work/j$jobs.lines"
+done
+same_as_one() {
+    cmp -s "$work/j1.lines" "$work/j4.lines" && cmp -s "$work/j1.status" "$work/j4.status" &&
+        diff -r "$work/j1" "$work/j4" >/dev/null && [ "$(wc -l <"$work/j1.out")" -gt 20 ]
+}
+check "-j 4 prints, writes and exits as -j 1" same_as_one
+# An input that an earlier file's thumbnail becomes is read once written.
+mkdir -p "$work/chain"
+cp "$picture" "$work/chain/y"
+out=$(cd "$work/chain" && run -j 4 -o . y y.bmp); status=$?
+check "-j 4 reads a thumbnail of the same run as -j 1 does" grep -q "^y.bmp	3	3	3	3	.*y.bmp.bmp\$" <<<"$out"
+run -j x "$(native "$picture")" >/dev/null; status=$?
+check "-j wants a number" [ $status -eq 2 ]
+
 echo "$failures failed"
 [ $failures -eq 0 ]

@@ -6,11 +6,17 @@
 // On Windows the arguments are taken as UTF-16, so every name the file
 // system holds is read as itself, and paths are printed as UTF-8 (to a
 // console as its own text): never as a code page's look-alike.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "pictures/picture_loader.h"
@@ -27,7 +33,7 @@
 namespace {
 
 constexpr char usage_text[] =
-    "usage: korvane-thumbnail [--box N | --box WxH] [-o DIR] FILE...\n"
+    "usage: korvane-thumbnail [--box N | --box WxH] [-o DIR] [-j N] FILE...\n"
     "  --box N    scale into N x N pixels, keeping the proportions and never\n"
     "             enlarging (default 128; 0: the picture's own size)\n"
     "  --box WxH  the browser's rule for a box that is not square: the longer\n"
@@ -39,6 +45,8 @@ constexpr char usage_text[] =
     "             of the same run was given that name, NAME.2.bmp, then\n"
     "             NAME.3.bmp, and so on. An existing file is never replaced:\n"
     "             a thumbnail whose name is taken is not written (status 1).\n"
+    "  -j N       decode N files at once (default and 0: one per processor);\n"
+    "             the lines, files and status are those of -j 1\n"
     "Prints a line per file: its path, the picture's width and height, the\n"
     "thumbnail's width and height and the BMP written, separated by tabs; or\n"
     "the path and \"unsupported\". Paths are printed in UTF-8.\n";
@@ -251,8 +259,129 @@ struct Argument {
     std::string text;
 };
 
+// What one file gave: its line for standard output, a complaint for
+// standard error, and whether it failed.
+struct FileReport {
+    std::string line;
+    std::string complaint;
+    int failed = 0;
+};
+
+FileReport make_one(const Argument& file, const PathString& out_path, int box_width, int box_height,
+                    PictureScratch* scratch) {
+    FileReport report;
+    ThumbnailResult result{};
+    if (!make_thumbnail(file.path.c_str(), box_width, box_height, &result, nullptr, scratch)) {
+        report.line = file.text + "\tunsupported\n";
+        report.failed = 1;
+        return report;
+    }
+    std::string line = file.text;
+    add_field(line, std::to_string(result.width));
+    add_field(line, std::to_string(result.height));
+    if (!result.bitmap) {
+        add_field(line, "no bitmap");
+        report.line = line + "\n";
+        report.failed = 1;
+        return report;
+    }
+    BITMAP bm{};
+    GetObject(result.bitmap, sizeof bm, &bm);
+    add_field(line, std::to_string(bm.bmWidth));
+    add_field(line, std::to_string(bm.bmHeight));
+    const bool out = !out_path.empty();
+    const WriteResult write = out ? write_bmp(out_path, result.bitmap) : not_written;
+    if (write == written) add_field(line, utf8_of(out_path));
+    report.line = line + "\n";
+    if (out && write == name_taken) {
+        report.complaint = utf8_of(out_path) + " exists; not replaced";
+        report.failed = 1;
+    } else if (out && write != written) {
+        report.complaint = "cannot write " + utf8_of(out_path);
+        report.failed = 1;
+    }
+    DeleteObject(result.bitmap);
+    return report;
+}
+
+void put_report(const FileReport& report) {
+    put_text(stdout, report.line);
+    if (!report.complaint.empty()) complain(report.complaint);
+}
+
+// Makes every file, `jobs` at a time, and reports them in argument order as
+// soon as each one and all before it are done; the exit status.
+int make_all(const std::vector<Argument>& files, const std::vector<PathString>& out_paths, int box_width,
+             int box_height, int jobs) {
+    const std::size_t count = files.size();
+    const std::size_t threads = std::min<std::size_t>(std::size_t(jobs), count);
+    int failed = 0;
+    if (threads <= 1) {
+        PictureScratch scratch{};  // the same memory for every picture
+        for (std::size_t i = 0; i < count; ++i) {
+            const FileReport report = make_one(files[i], out_paths[i], box_width, box_height, &scratch);
+            put_report(report);
+            failed |= report.failed;
+        }
+        picture_scratch_free(&scratch);
+        return failed;
+    }
+
+    std::vector<FileReport> reports(count);
+    std::vector<char> done(count, 0);
+    std::mutex lock;
+    std::condition_variable made;
+    std::atomic<std::size_t> next{0};
+    auto decode = [&] {
+        // Each its own memory; together they keep what one would.
+        PictureScratch scratch{};
+        scratch.kept_most = picture_scratch_kept_bytes / threads;
+        for (std::size_t i = next++; i < count; i = next++) {
+            FileReport report = make_one(files[i], out_paths[i], box_width, box_height, &scratch);
+            std::lock_guard guard(lock);
+            reports[i] = std::move(report);
+            done[i] = 1;
+            made.notify_one();
+        }
+        picture_scratch_free(&scratch);
+    };
+    std::vector<std::thread> decoders;
+    for (std::size_t t = 0; t < threads; ++t) {
+        try {
+            decoders.emplace_back(decode);
+        } catch (const std::system_error&) {
+            break;  // as many as the system gives
+        }
+    }
+    if (decoders.empty()) decode();
+    for (std::size_t i = 0; i < count; ++i) {
+        FileReport report;
+        {
+            std::unique_lock guard(lock);
+            made.wait(guard, [&] { return done[i] != 0; });
+            report = std::move(reports[i]);
+        }
+        put_report(report);
+        failed |= report.failed;
+    }
+    for (std::thread& decoder : decoders) decoder.join();
+    return failed;
+}
+
+int processors() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+
+// -j's number: 1 to 4096, or 0 for one per processor; 0 when the text is
+// none of these.
+int parse_jobs(std::string_view text, int* jobs) {
+    int number = 0;
+    if (parse_side(text, &number) != 1 || number > 4096) return 0;
+    *jobs = number ? number : processors();
+    return 1;
+}
+
 int run(const std::vector<Argument>& arguments) {
     int box_width = 128, box_height = 128;
+    int jobs = processors();
     const Argument* out_folder = nullptr;
     std::size_t first_file = arguments.size();
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -269,6 +398,9 @@ int run(const std::vector<Argument>& arguments) {
             const int parsed = ++i == arguments.size() ? 0 : parse_box(arguments[i].text, &box_width, &box_height);
             if (parsed == -1) return usage_error("--box sides go from 0 to 65535");
             if (parsed != 1) return usage_error("--box wants N or WxH");
+        } else if (arg == "-j") {
+            if (++i == arguments.size() || !parse_jobs(arguments[i].text, &jobs))
+                return usage_error("-j wants a number from 0 to 4096");
         } else if (arg == "-o") {
             if (++i == arguments.size() || arguments[i].path.empty()) return usage_error("-o wants a folder");
             out_folder = &arguments[i];
@@ -294,46 +426,20 @@ int run(const std::vector<Argument>& arguments) {
 #endif
     }
 
-    int failed = 0;
+    // Named by position, whatever becomes of the earlier files.
+    std::vector<PathString> out_paths;
     std::vector<PathString> names_given;
-    PictureScratch scratch{};  // the same memory for every picture
-    for (std::size_t i = first_file; i < arguments.size(); ++i) {
-        const Argument& file = arguments[i];
-        // Named by position, whatever becomes of the earlier files.
-        const PathString out_path = out_folder ? folder + output_name(file_name_of(file.path), names_given) : PathString();
-        ThumbnailResult result{};
-        if (!make_thumbnail(file.path.c_str(), box_width, box_height, &result, nullptr, &scratch)) {
-            put_text(stdout, file.text + "\tunsupported\n");
-            failed = 1;
-            continue;
+    for (std::size_t i = first_file; i < arguments.size(); ++i)
+        out_paths.push_back(out_folder ? folder + output_name(file_name_of(arguments[i].path), names_given) : PathString());
+    const std::vector<Argument> files(arguments.begin() + std::ptrdiff_t(first_file), arguments.end());
+    // An input named like a thumbnail of this run may be one an earlier file
+    // writes: one at a time, it is read as -j 1 reads it.
+    for (const Argument& file : files) {
+        for (const PathString& name : names_given) {
+            if (same_name(file_name_of(file.path), name)) jobs = 1;
         }
-        std::string line = file.text;
-        add_field(line, std::to_string(result.width));
-        add_field(line, std::to_string(result.height));
-        if (!result.bitmap) {
-            add_field(line, "no bitmap");
-            put_text(stdout, line + "\n");
-            failed = 1;
-            continue;
-        }
-        BITMAP bm{};
-        GetObject(result.bitmap, sizeof bm, &bm);
-        add_field(line, std::to_string(bm.bmWidth));
-        add_field(line, std::to_string(bm.bmHeight));
-        const WriteResult write = out_folder ? write_bmp(out_path, result.bitmap) : not_written;
-        if (write == written) add_field(line, utf8_of(out_path));
-        put_text(stdout, line + "\n");
-        if (out_folder && write == name_taken) {
-            complain(utf8_of(out_path) + " exists; not replaced");
-            failed = 1;
-        } else if (out_folder && write != written) {
-            complain("cannot write " + utf8_of(out_path));
-            failed = 1;
-        }
-        DeleteObject(result.bitmap);
     }
-    picture_scratch_free(&scratch);
-    return failed;
+    return make_all(files, out_paths, box_width, box_height, jobs);
 }
 
 }  // namespace

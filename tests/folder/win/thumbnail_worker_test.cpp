@@ -1,10 +1,12 @@
 // The thumbnail worker on real pictures, driven directly: the order it
 // visits the items in, what it passes over, when a run is made again, and
-// the budget.
+// the budget; with one decoder and with more decoders than this machine
+// has processors.
 #include "folder/thumbnail_worker.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include <list>
 #include <vector>
 
+#include "pictures/jpeg_encoder.h"
 #include "pictures/plugins/kvpic_control.h"
 #include "pictures/susie_host.h"
 #include "support/bmp_file.h"
@@ -40,6 +43,7 @@ protected:
     PtrNode* items = ptrlist_new();
     std::vector<FolderItem*> records;
     std::list<std::wstring> paths;  // the items' paths point here
+    int decoders = 1;
 
     ~WorkerTest() override {
         thumbs_stop();
@@ -73,7 +77,19 @@ protected:
         }
     }
 
-    ThumbRunSource source(int box = 32) { return ThumbRunSource{items, box, box, nullptr, record_repaint, nullptr}; }
+    ThumbRunSource source(int box = 32) {
+        ThumbRunSource made{items, box, box, nullptr, record_repaint, nullptr};
+        made.decoders = decoders;
+        return made;
+    }
+
+    // The test plug-in in a folder of its own, listed as the settings list it.
+    PluginList* listed_plugin() {
+        const std::string plugins = folder.file("plugins");
+        EXPECT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
+        EXPECT_TRUE(CopyFileA(KVPIC_PLUGIN, (plugins + "\\kvpic.spi").c_str(), FALSE)) << KVPIC_PLUGIN;
+        return plugins_for_settings(1, plugins.c_str());
+    }
 
     // Waits for the run to end by itself.
     void wait_for_run() {
@@ -81,6 +97,24 @@ protected:
         ASSERT_FALSE(thumbs_running());
     }
 };
+
+// The same tests with one decoder and with four, more than this machine's
+// processors, so that they take turns at every step.
+class WorkerWidthTest : public WorkerTest, public ::testing::WithParamInterface<int> {
+protected:
+    WorkerWidthTest() { decoders = GetParam(); }
+};
+
+std::string numbered(const char* prefix, int n, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%d%s", prefix, n, extension);
+    return name;
+}
+
+std::vector<int> sorted(std::vector<int> values) {
+    std::sort(values.begin(), values.end());
+    return values;
+}
 
 std::vector<void*> elements(PtrNode* list) {
     std::vector<void*> out;
@@ -117,11 +151,17 @@ TEST(ThumbWorklist, WrapsFromThePositionThroughTheHead) {
     ptrlist_free(items);
 }
 
-TEST_F(WorkerTest, StartAtFiveOfEightDecodesFiveToEightThenOneToFour) {
+TEST_P(WorkerWidthTest, StartAtFiveOfEightDecodesFiveToEightThenOneToFour) {
     add_pictures(8);
     ASSERT_TRUE(thumbs_start(nullptr, 5, source()));
     wait_for_run();
-    EXPECT_EQ(take_repainted(), (std::vector<int>{5, 6, 7, 8, 1, 2, 3, 4}));
+    const std::vector<int> cells = take_repainted();
+    // Several decoders take the items in this order but finish as they may.
+    if (decoders == 1) {
+        EXPECT_EQ(cells, (std::vector<int>{5, 6, 7, 8, 1, 2, 3, 4}));
+    } else {
+        EXPECT_EQ(sorted(cells), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    }
     for (FolderItem* item : records) {
         ASSERT_NE(item->thumbnail, nullptr) << item->name;
         BITMAP bitmap{};
@@ -131,7 +171,7 @@ TEST_F(WorkerTest, StartAtFiveOfEightDecodesFiveToEightThenOneToFour) {
     }
 }
 
-TEST_F(WorkerTest, OnlyFilesThatArePicturesReachTheLoader) {
+TEST_P(WorkerWidthTest, OnlyFilesThatArePicturesReachTheLoader) {
     FolderItem* picture = add("a.bmp", solid_bmp(10, 10, 1, 2, 3));
     FolderItem* folder_item = add("sub", {}, SFGAO_FOLDER | SFGAO_FILESYSTEM);
     FolderItem* empty = add("empty.bmp", {});
@@ -151,10 +191,10 @@ TEST_F(WorkerTest, OnlyFilesThatArePicturesReachTheLoader) {
         EXPECT_EQ(item->thumbnail, nullptr) << item->name;
         EXPECT_EQ(item->pict_width, 0) << item->name;
     }
-    EXPECT_EQ(take_repainted(), (std::vector<int>{1, 7}));
+    EXPECT_EQ(sorted(take_repainted()), (std::vector<int>{1, 7}));
 }
 
-TEST_F(WorkerTest, FinishedRunIsMadeAgainOnlyForANewBox) {
+TEST_P(WorkerWidthTest, FinishedRunIsMadeAgainOnlyForANewBox) {
     add_pictures(4);
     ASSERT_TRUE(thumbs_start_all(nullptr, source()));
     wait_for_run();
@@ -187,7 +227,7 @@ TEST_F(WorkerTest, ItemsWithoutAFileOfTheirOwnGetNothing) {
     EXPECT_NE(records[1]->thumbnail, nullptr);
 }
 
-TEST_F(WorkerTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {
+TEST_P(WorkerWidthTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {
     add("big.bmp", solid_bmp(3000, 2000, 5, 6, 7));
     add_pictures(3);
     ASSERT_TRUE(thumbs_start_all(nullptr, source()));
@@ -201,18 +241,24 @@ TEST_F(WorkerTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {
     }
 }
 
-TEST_F(WorkerTest, BudgetKeepsTheThumbnailsNearestTheView) {
+TEST_P(WorkerWidthTest, BudgetKeepsTheThumbnailsNearestTheView) {
     add_pictures(8);
     thumbs_set_budget({3, std::size_t(1) << 30});
     ASSERT_TRUE(thumbs_start(nullptr, 5, source()));
     wait_for_run();
-    std::vector<int> kept;
+    std::vector<int> kept, dropped;
     for (int position = 1; position <= 8; ++position) {
         const FolderItem* item = records[position - 1];
-        if (item->thumbnail) kept.push_back(position);
+        (item->thumbnail ? kept : dropped).push_back(std::abs(position - 5));
         EXPECT_EQ(item->pict_width, 40 + position) << "dimensions stay known";
     }
-    EXPECT_EQ(kept, (std::vector<int>{4, 5, 6}));
+    ASSERT_EQ(kept.size(), 3u);
+    // One decoder keeps 4, 5, 6; several may meet 3 before 7 (as near as 7).
+    if (decoders == 1) {
+        EXPECT_EQ(kept, (std::vector<int>{1, 0, 1}));
+    }
+    EXPECT_LE(*std::max_element(kept.begin(), kept.end()), *std::min_element(dropped.begin(), dropped.end()));
+    EXPECT_NE(records[4]->thumbnail, nullptr);
     take_repainted();
     // Thumbnails were given up, so scrolling to them makes them again.
     EXPECT_EQ(thumbs_restart_at(nullptr, 1, source()), 1);
@@ -221,25 +267,26 @@ TEST_F(WorkerTest, BudgetKeepsTheThumbnailsNearestTheView) {
 }
 
 // A run inside a plug-in that does not return: stopping it, freeing the
-// plug-in list and starting the next run wait for none of it; once the
-// plug-in returns, the left run drops its picture, touches neither item nor
-// view, and lets the plug-in go.
-TEST_F(WorkerTest, StopLeavesARunInsideAPluginBehind) {
-    const std::string plugins = folder.file("plugins");
-    ASSERT_TRUE(CreateDirectoryA(plugins.c_str(), nullptr));
-    ASSERT_TRUE(CopyFileA(KVPIC_PLUGIN, (plugins + "\\kvpic.spi").c_str(), FALSE)) << KVPIC_PLUGIN;
-    PluginList* list = plugins_for_settings(1, plugins.c_str());
+// plug-in list and starting the next run wait for none of it, nor for a
+// decoder waiting for its turn to call the plug-in; once the plug-in
+// returns, the left run drops its picture, touches neither item nor view,
+// and lets the plug-in go.
+TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
+    PluginList* list = listed_plugin();
     ASSERT_EQ(plugin_count(list), 1);
     const std::string load_path = plugin_at(list, 0)->load_path;
     FolderItem* stuck = add("a.kvp", kvpic_file(kvpic_normal, 4, 3));
     FolderItem* picture = add("b.bmp", solid_bmp(6, 5, 1, 2, 3));
+    FolderItem* waiting = add("c.kvp", kvpic_file(kvpic_normal, 4, 3));
     KvpicCallEvents call;
     ASSERT_TRUE(call.made());
+    SetEnvironmentVariableA("KVPIC_OVERLAP", nullptr);
     ThumbRunSource with_plugins = source();
     with_plugins.plugins = list;
 
     ASSERT_TRUE(thumbs_start_all(nullptr, with_plugins));
     EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
+    if (decoders > 1) Sleep(100);  // another decoder reaches c.kvp and waits for its turn
     thumbs_stop();
     EXPECT_FALSE(thumbs_running());
     plugins_free(list);  // the settings applied, or the window closed
@@ -253,7 +300,104 @@ TEST_F(WorkerTest, StopLeavesARunInsideAPluginBehind) {
     EXPECT_EQ(WaitForSingleObject(call.left.handle, 10000), WAIT_OBJECT_0);
     for (int i = 0; i < 1000 && GetModuleHandleA(load_path.c_str()); ++i) Sleep(10);
     EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr) << "the left run kept the plug-in";
-    EXPECT_EQ(stuck->thumbnail, nullptr);
-    EXPECT_EQ(stuck->pict_width, 0);
+    for (FolderItem* item : {stuck, waiting}) {
+        EXPECT_EQ(item->thumbnail, nullptr) << item->name;
+        EXPECT_EQ(item->pict_width, 0) << item->name;
+    }
     EXPECT_TRUE(take_repainted().empty());
+    EXPECT_EQ(GetEnvironmentVariableA("KVPIC_OVERLAP", nullptr, 0), 0u) << "two calls inside the plug-in at once";
+}
+
+// Built-in readers decode side by side, a plug-in is called by one decoder
+// at a time.
+TEST_P(WorkerWidthTest, PluginCallsTakeTurns) {
+    PluginList* list = listed_plugin();
+    ASSERT_EQ(plugin_count(list), 1);
+    for (int i = 0; i < 12; ++i) {
+        add(numbered("k", i, ".kvp"), kvpic_file(kvpic_normal, 4 + i, 3));
+        add(numbered("p", i, ".bmp"), solid_bmp(6 + i, 5, 1, 2, 3));
+    }
+    SetEnvironmentVariableA("KVPIC_OVERLAP", nullptr);
+    SetEnvironmentVariableA("KVPIC_SLOW", "1");
+    ThumbRunSource with_plugins = source();
+    with_plugins.plugins = list;
+    ASSERT_TRUE(thumbs_start_all(nullptr, with_plugins));
+    wait_for_run();
+    SetEnvironmentVariableA("KVPIC_SLOW", nullptr);
+    thumbs_stop();
+    plugins_free(list);
+    for (FolderItem* item : records) {
+        EXPECT_NE(item->thumbnail, nullptr) << item->name;
+        EXPECT_EQ(item->pict_height, item->name[0] == 'k' ? 3 : 5) << item->name;
+    }
+    EXPECT_EQ(GetEnvironmentVariableA("KVPIC_OVERLAP", nullptr, 0), 0u) << "two calls inside the plug-in at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Decoders, WorkerWidthTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
+
+namespace {
+
+// A picture whose thumbnail shows any slip of a row or a column.
+Bytes gradient_jpeg(int width, int height, bool progressive) {
+    JpegPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.progressive = progressive;
+    picture.pixel = [](int x, int y, std::uint8_t* samples) {
+        samples[0] = std::uint8_t(x * 7 + y);
+        samples[1] = std::uint8_t(y * 5);
+        samples[2] = std::uint8_t((x ^ y) * 3);
+    };
+    return encode_jpeg(picture);
+}
+
+Bytes pixels_of(HBITMAP bitmap) {
+    DIBSECTION section{};
+    if (!bitmap || GetObjectA(bitmap, sizeof section, &section) != sizeof section || !section.dsBm.bmBits) return {};
+    const auto* bits = static_cast<const std::uint8_t*>(section.dsBm.bmBits);
+    return Bytes(bits, bits + std::size_t(section.dsBm.bmWidthBytes) * std::size_t(section.dsBm.bmHeight));
+}
+
+}  // namespace
+
+// Every decoder makes the very thumbnail one decoder makes, and the one the
+// loader makes for the tool, whatever the pictures between them were.
+TEST_F(WorkerTest, FourDecodersMakeWhatOneMakes) {
+    const int sizes[][2] = {{640, 480}, {17, 900}, {1200, 33}, {300, 300}, {129, 128}, {2000, 1500}, {5, 7}, {800, 600}};
+    int n = 0;
+    for (const auto& size : sizes) {
+        add(numbered("j", n, ".jpg"), gradient_jpeg(size[0], size[1], n % 2 == 1));
+        add(numbered("b", n, ".bmp"), solid_bmp(size[0] / 3 + 1, size[1] / 3 + 1, 10, 20, 30 + n));
+        ++n;
+    }
+    std::vector<Bytes> one;
+    ASSERT_TRUE(thumbs_start_all(nullptr, source(100)));
+    wait_for_run();
+    for (FolderItem* item : records) {
+        one.push_back(pixels_of(item->thumbnail));
+        ASSERT_FALSE(one.back().empty()) << item->name;
+        ThumbnailResult alone{};
+        ASSERT_TRUE(make_thumbnail(item->path, 100, 100, &alone));
+        EXPECT_TRUE(pixels_of(alone.bitmap) == one.back()) << item->name;
+        DeleteObject(alone.bitmap);
+    }
+    decoders = 4;
+    ASSERT_TRUE(thumbs_start_all(nullptr, source(64)));  // another box between
+    wait_for_run();
+    ASSERT_TRUE(thumbs_start_all(nullptr, source(100)));
+    wait_for_run();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_TRUE(pixels_of(records[i]->thumbnail) == one[i]) << records[i]->name;
+}
+
+TEST(ThumbDecoders, ZeroOrLessIsOnePerProcessorAndThereIsAMost) {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const int processors = std::min(int(system.dwNumberOfProcessors), kMostThumbDecoders);
+    EXPECT_EQ(thumbs_decoder_count(0), processors);
+    EXPECT_EQ(thumbs_decoder_count(-3), processors);
+    EXPECT_EQ(thumbs_decoder_count(1), 1);
+    EXPECT_EQ(thumbs_decoder_count(4), 4);
+    EXPECT_EQ(thumbs_decoder_count(100000), kMostThumbDecoders);
 }

@@ -11,6 +11,8 @@
 // KVPIC_LOG and leaves the bytes it was given, as hex, in KVPIC_FIRST_BYTES:
 // the environment outlives the plug-in's unloading. With KVPIC_SLOW set,
 // GetPicture takes a few milliseconds; see wait_for_go for KVPIC_INSIDE.
+// A call made while another thread is inside the plug-in sets KVPIC_OVERLAP
+// (the plug-in, like many, is not written for two threads at once).
 #include <windows.h>
 
 #include <cstring>
@@ -24,6 +26,16 @@
 #define EXPORT extern "C" __declspec(dllexport)
 
 namespace {
+
+LONG calls_inside = 0;
+
+// Counts the calls inside the plug-in while it lives.
+struct CallInside {
+    CallInside() {
+        if (InterlockedIncrement(&calls_inside) > 1) SetEnvironmentVariableA("KVPIC_OVERLAP", "1");
+    }
+    ~CallInside() { InterlockedDecrement(&calls_inside); }
+};
 
 void log_call() {
     char log[4096];
@@ -92,6 +104,7 @@ EXPORT int WINAPI GetPluginInfo(int number, LPSTR text, int size) {
 }
 
 EXPORT int WINAPI IsSupported(LPCSTR, void* first_bytes) {
+    CallInside inside;
     log_call();
     const BYTE* bytes = static_cast<const BYTE*>(first_bytes);
     keep_first_bytes(bytes);
@@ -112,6 +125,7 @@ EXPORT int WINAPI GetPicture(LPCSTR path, LONG_PTR offset, unsigned flag, HLOCAL
     (void)path, (void)offset, (void)flag, (void)info_out, (void)pixels_out, (void)progress, (void)data;
     return 1;
 #else
+    CallInside inside;
     // The host's side of the contract: a file from its start, go on when asked.
     if (offset != 0 || (flag & 7) != 0 || data != 0 || !progress || progress(0, 1, data) != 0) return 2;
 

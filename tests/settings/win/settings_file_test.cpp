@@ -78,6 +78,7 @@ TEST_F(SettingsFile, MissingFileGivesEveryDefault) {
     EXPECT_EQ(settings.susie.Use, 0);
     EXPECT_STREQ(settings.susie.Dir, "");
     EXPECT_EQ(settings.picture.Orientation, 1);
+    EXPECT_EQ(settings.thumbnail.Threads, 0);
     EXPECT_EQ(settings.WindowRestore, 1);
     EXPECT_EQ(settings.SaveFolderPos, 1);
     EXPECT_EQ(settings.CheckFolder, 1);
@@ -124,6 +125,8 @@ TEST_F(SettingsFile, FirstSaveWritesSectionsAndKeysInOrder) {
         "Dir=plugins\r\n"
         "[picture]\r\n"
         "Orientation=1\r\n"
+        "[thumbnail]\r\n"
+        "Threads=0\r\n"
         "[window]\r\n"
         "WindowRestore=1\r\n"
         "WindowState=3\r\n"
@@ -157,6 +160,7 @@ TEST_F(SettingsFile, SavedValuesLoadBack) {
     std::strcpy(settings.susie.Dir, "C:\\\x95\x5c\\spi");  // 表 ends in a backslash byte
     settings.susie.Use = -1;
     settings.picture.Orientation = 0;
+    settings.thumbnail.Threads = 3;
     LOGFONTA font{};
     font.lfHeight = INT_MIN;
     font.lfWeight = 700;
@@ -186,6 +190,7 @@ TEST_F(SettingsFile, SavedValuesLoadBack) {
     EXPECT_STREQ(settings.susie.Dir, saved_susie.Dir);
     EXPECT_EQ(settings.susie.Use, saved_susie.Use);
     EXPECT_EQ(settings.picture.Orientation, 0);
+    EXPECT_EQ(settings.thumbnail.Threads, 3);
     EXPECT_STREQ(loaded.folder_path, "D:\\pictures");
     EXPECT_EQ(loaded.special_folder, 5);
     EXPECT_EQ(loaded.placement.showCmd, 2u);

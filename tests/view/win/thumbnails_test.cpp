@@ -24,8 +24,10 @@ LRESULT CALLBACK note_folder_changes(int code, WPARAM wparam, LPARAM lparam) {
 
 class ThumbnailsTest : public GuiTest {
 protected:
-    void start_watching(int check_folder = 1) {
-        start_with_ini("[size]\r\nIconSizeX=64\r\nIconSizeY=64\r\n[window]\r\nFolderSpecial=-1\r\nFolder=" +
+    // threads: the INI's decoders; 0 leaves the key out (one per processor).
+    void start_watching(int check_folder = 1, int threads = 0) {
+        const std::string decoders = threads ? "[thumbnail]\r\nThreads=" + std::to_string(threads) + "\r\n" : "";
+        start_with_ini(decoders + "[size]\r\nIconSizeX=64\r\nIconSizeY=64\r\n[window]\r\nFolderSpecial=-1\r\nFolder=" +
                        folder.path() + "\r\nCheckFolder=" + (check_folder ? "1" : "0") +
                        "\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=640\r\nWindowHeight=520\r\n");
     }
@@ -62,8 +64,20 @@ TEST_F(ThumbnailsTest, PicturesGetThumbnailsFittedToTheBoxAndOthersKeepTheirIcon
     write("empty.bmp", {});
     write("notes.txt", {'x'});
     make_folder("sub");
-    start_watching(0);
+    for (int i = 0; i < 24; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "z%02d.bmp", i);
+        write(name, solid_bmp(70 + i, 35, 9, 9, 9));
+    }
+    start_watching(0, 4);  // more decoders than this machine has processors
     ASSERT_TRUE(pump_until([] { return !thumbs_running(); }));
+    for (int i = 0; i < 24; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "z%02d.bmp", i);
+        ASSERT_NE(find(name), nullptr);
+        EXPECT_NE(find(name)->thumbnail, nullptr) << name;
+        EXPECT_EQ(find(name)->pict_width, 70 + i) << name;
+    }
     struct Expected {
         const char* name;
         int width, height;  // of the bitmap; 0: none
