@@ -1,0 +1,63 @@
+#include "cache/thumbnail_row.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+
+#include "pictures/packed_dib.h"
+#include "pictures/resampler.h"
+
+const void* thumbnail_pixels_of(HBITMAP bitmap, int* width, int* height) {
+    *width = *height = 0;
+    DIBSECTION section{};
+    if (!bitmap || GetObject(bitmap, sizeof section, &section) != int(sizeof section)) return nullptr;
+    const BITMAP& bits = section.dsBm;
+    if (!bits.bmBits || bits.bmBitsPixel != 32 || bits.bmWidth <= 0 || bits.bmHeight <= 0) return nullptr;
+    *width = bits.bmWidth;
+    *height = bits.bmHeight;
+    return bits.bmBits;
+}
+
+std::vector<unsigned char> thumbnail_pixels_pack(const void* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) return {};
+    const std::uint64_t raw = std::uint64_t(width) * std::uint64_t(height) * 4;
+    if (raw > packed_dib_max_bytes) return {};
+    std::vector<unsigned char> packed;
+    uLongf packed_bytes = compressBound(uLong(raw));
+    try {
+        packed.resize(packed_bytes);
+    } catch (...) {
+        return {};
+    }
+    if (compress2(packed.data(), &packed_bytes, static_cast<const Bytef*>(pixels), uLong(raw), Z_DEFAULT_COMPRESSION) !=
+        Z_OK)
+        return {};
+    packed.resize(packed_bytes);
+    return packed;
+}
+
+int thumbnail_row_unpack(const ThumbnailRow& row, int box_width, int box_height, ThumbnailResult* result) {
+    if (row.picture_width <= 0 || row.picture_height <= 0 || row.width <= 0 || row.height <= 0) return 0;
+    if (box_width <= 0 || box_height <= 0) return 0;
+    const ThumbnailSize fitted = fit_into_box(row.picture_width, row.picture_height, box_width, box_height);
+    if (fitted.width != row.width || fitted.height != row.height) return 0;
+    if (!row.packed_pixels || row.packed_bytes == 0 || row.packed_bytes > 0xFFFFFFFFu) return 0;
+    const std::uint64_t raw = std::uint64_t(row.width) * std::uint64_t(row.height) * 4;
+    if (raw > packed_dib_max_bytes || raw > 0xFFFFFFFFu) return 0;
+    void* pixels = nullptr;
+    HBITMAP bitmap = make_dib32(row.width, row.height, &pixels);
+    if (!bitmap) return 0;
+    uLongf unpacked = uLongf(raw);
+    uLong consumed = uLong(row.packed_bytes);
+    // Exactly one stream, exactly the bitmap's size: anything else is not
+    // this thumbnail.
+    if (uncompress2(static_cast<Bytef*>(pixels), &unpacked, row.packed_pixels, &consumed) != Z_OK ||
+        unpacked != raw || consumed != row.packed_bytes) {
+        DeleteObject(bitmap);
+        return 0;
+    }
+    result->width = row.picture_width;
+    result->height = row.picture_height;
+    result->bitmap = bitmap;
+    return 1;
+}
