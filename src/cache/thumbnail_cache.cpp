@@ -15,6 +15,10 @@
 
 #include "cache/thumbnail_row.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 ThumbnailCache* thumbnail_cache = nullptr;
 
 namespace {
@@ -289,9 +293,25 @@ int open_file(ThumbnailCache& cache, const CachePath& file) {
     return 0;
 }
 
+// The file's folder, made when missing (the one under the user's
+// application data is Korvane's own).
+void make_folder_of(const CachePath& file) {
+    const std::size_t separator = file.find_last_of(kSeparator);
+    if (separator == CachePath::npos || separator == 0) return;
+    const CachePath folder = file.substr(0, separator);
+#ifdef _WIN32
+    CreateDirectoryW(folder.c_str(), nullptr);
+#else
+    mkdir(folder.c_str(), 0777);
+#endif
+}
+
 int open_any(ThumbnailCache& cache) {
-    for (const CachePath& file : cache.files)
-        if (!file.empty() && open_file(cache, file)) return 1;
+    for (const CachePath& file : cache.files) {
+        if (file.empty()) continue;
+        if (&file != &cache.files.front()) make_folder_of(file);
+        if (open_file(cache, file)) return 1;
+    }
     return 0;
 }
 

@@ -63,6 +63,12 @@ ThumbnailCacheCounts thumbnail_cache_counts(ThumbnailCache* cache);
 // The file in use; empty when none works (yet).
 CachePath thumbnail_cache_file(ThumbnailCache* cache);
 
+#ifdef _WIN32
+// Where the cache file may live, in order: beside the executable (the
+// program stays portable), then the user's local application data folder.
+std::vector<CachePath> thumbnail_cache_places();
+#endif
+
 // The process's cache, opened at start when the settings want one; null
 // when there is none.
 extern ThumbnailCache* thumbnail_cache;

@@ -39,6 +39,7 @@ struct ThumbRun {
     void (*repaint_item)(HWND view, int index);
     void (*dimensions_known)(HWND view, const FolderItem* item);
     int upright;
+    ThumbnailCache* cache;
 };
 
 void run_release(ThumbRun* run) {
@@ -174,9 +175,20 @@ void thumbs_walk(ThumbRun& w) {
         ThumbnailResult result{};
         // A path of MAX_PATH units or more is read through its \\?\ form.
         const std::vector<WCHAR> file = long_path_form(path.c_str());
-        if (file.empty() ||
-            !make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
-            continue;
+        if (file.empty()) continue;
+        // The file as it is now, not as listed: a rewritten file is a miss.
+        WIN32_FILE_ATTRIBUTE_DATA found{};
+        if (!GetFileAttributesExW(file.data(), GetFileExInfoStandard, &found)) continue;
+        const ThumbnailKey key{path.c_str(),
+                               std::uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow,
+                               std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 |
+                                   found.ftLastWriteTime.dwLowDateTime,
+                               w.box_width, w.box_height, w.upright};
+        if (!thumbnail_cache_look_up(w.cache, key, &result)) {
+            if (!make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
+                continue;
+            thumbnail_cache_store(w.cache, key, result);
+        }
         if (w.stop) {
             if (result.bitmap) DeleteObject(result.bitmap);
             break;
@@ -288,6 +300,7 @@ int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     run->repaint_item = source.repaint_item;
     run->dimensions_known = source.dimensions_known;
     run->upright = source.upright;
+    run->cache = source.cache;
     HANDLE thread = CreateThread(nullptr, 0, thumbs_thread, run, CREATE_SUSPENDED, nullptr);
     if (!thread) {
         run->references = 1;

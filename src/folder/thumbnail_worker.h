@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "cache/thumbnail_cache.h"
 #include "folder/folder_item.h"
 #include "folder/ptr_list.h"
 #include "pictures/picture_loader.h"
@@ -27,6 +28,7 @@ struct ThumbRunSource {
     // must not wait for the GUI thread.
     void (*dimensions_known)(HWND view, const FolderItem* item);
     int upright = 1;  // pictures stored turned (Exif orientation) are turned upright
+    ThumbnailCache* cache = nullptr;  // thumbnails made before; null: none
 };
 
 // Sets the stop flag and waits for a running worker (also one that ended

@@ -17,6 +17,12 @@ struct PictureSettings {
     int Orientation;  // non-zero: a picture whose Exif orientation says it was stored turned is shown upright
 };
 
+// Section "cache": the thumbnail cache file.
+struct CacheSettings {
+    int Use;    // non-zero: thumbnails are kept between visits
+    int MaxMB;  // what the kept thumbnails may take, in megabytes
+};
+
 struct Settings {
     LOGFONTA TextLogFont;  // caption font
     int IconSizeX;         // box a thumbnail is fitted into, and a cell's picture area
@@ -32,6 +38,7 @@ struct Settings {
     int CheckFolder;    // non-zero: the folder watcher watches the shown folder
     SusieSettings susie;
     PictureSettings picture;
+    CacheSettings cache;
 };
 
 extern Settings settings;

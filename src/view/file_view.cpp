@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "cache/thumbnail_cache.h"
 #include "folder/folder_listing.h"
 #include "folder/folder_watcher.h"
 #include "folder/item_sort.h"
@@ -184,6 +185,7 @@ ThumbRunSource ThumbSourceOf(HWND view) {
     source.box_height = settings.IconSizeY;
     source.plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
     source.upright = settings.picture.Orientation != 0;
+    source.cache = thumbnail_cache;
     // The view's own thread paints the cell: windows are drawn by the thread
     // that owns them wherever that matters (Wine shows another thread's
     // drawing only at the owner's next flush).
