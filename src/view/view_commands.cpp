@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/thumbnail_cache.h"
 #include "folder/folder_listing.h"
 #include "folder/item_sort.h"
 #include "shell/file_operations.h"
@@ -126,6 +127,13 @@ std::vector<WCHAR> item_path_list(HWND view, const FolderItem* item) {
     return list;
 }
 
+// The cache's rows of files that were deleted or moved away (or of
+// everything under folders that were): whatever the operation managed.
+void ForgetThumbnails(const WCHAR* paths) {
+    for (const WCHAR* path = paths; path && *path; path += std::wcslen(path) + 1)
+        thumbnail_cache_forget(thumbnail_cache, path);
+}
+
 void Rename(HWND view) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing || !state->currentItem || !state->currentItem->path) return;
@@ -135,7 +143,11 @@ void Rename(HWND view) {
     RECT window{};
     GetWindowRect(view, &window);
     const FolderItem* item = state->currentItem;
+    // Copied: a refresh while the dialog is up may free the item.
+    const std::wstring old_path = item->path;
     rename_dialog(view, item->path, item->wide_name, window.left + x, window.top + y);
+    if (GetFileAttributesW(old_path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        thumbnail_cache_forget(thumbnail_cache, old_path.c_str());
 }
 
 // Cut and copy take the current item alone; the view does not mark it.
@@ -183,6 +195,7 @@ int CarryOutDrop(HWND view, int choice, const WCHAR* target, const WCHAR* list) 
         break;
     case MOVE:
         error = file_move_to(view, target, list);
+        ForgetThumbnails(list);
         failure = IDS_MOVE_FAILED;
         break;
     case SHORTCUT:
@@ -229,7 +242,9 @@ void ConfirmDelete(HWND view, int recycle) {
             return;
         recycle = 0;
     }
-    if (const DWORD error = file_delete(view, path.data(), recycle))
+    const DWORD error = file_delete(view, path.data(), recycle);
+    ForgetThumbnails(path.data());
+    if (error)
         report_failure(view, IDS_DELETE_FAILED, name.c_str(), error);
 }
 
