@@ -164,7 +164,8 @@ SchemaResult prepare_schema(sqlite3* db) {
     const long long pages = single_number(db, "PRAGMA page_count", &code);
     if (damage_code(code)) return SchemaResult::Damaged;
     if (code != SQLITE_OK) return SchemaResult::Unusable;
-    if (pages > 0 && application != kApplicationId) return SchemaResult::Damaged;
+    // No mark yet is a new file, or one another process is making right now.
+    if (application != 0 && application != kApplicationId) return SchemaResult::Damaged;
     const long long version = single_number(db, "PRAGMA user_version", &code);
     if (code != SQLITE_OK) return damage_code(code) ? SchemaResult::Damaged : SchemaResult::Unusable;
     // Only a new file takes the vacuum mode; it lets evictions give their
@@ -589,6 +590,8 @@ int thumbnail_cache_look_up(ThumbnailCache* cache, const ThumbnailKey& key, Thum
 
 void thumbnail_cache_store(ThumbnailCache* cache, const ThumbnailKey& key, const ThumbnailResult& result) {
     if (!cache || !key.path || key.box_width <= 0 || key.box_height <= 0) return;
+    // Its use counts on from the file's (decoder threads may wait, never the GUI).
+    wait_until_ready(*cache);
     int width = 0, height = 0;
     const void* pixels = thumbnail_pixels_of(result.bitmap, &width, &height);
     if (!pixels) return;

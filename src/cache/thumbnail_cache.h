@@ -40,7 +40,8 @@ void thumbnail_cache_close(ThumbnailCache* cache);
 // 1 and the thumbnail (a new bitmap, the caller's) when the cache has the
 // one key describes; 0 otherwise, *result untouched.
 int thumbnail_cache_look_up(ThumbnailCache* cache, const ThumbnailKey& key, ThumbnailResult* result);
-// Queues the decoder's result for key; the pixels are copied now.
+// Queues the decoder's result for key; the pixels are copied now. Waits
+// for the file to be opened (decoder threads only).
 void thumbnail_cache_store(ThumbnailCache* cache, const ThumbnailKey& key, const ThumbnailResult& result);
 // Queues dropping the rows of the file or folder at path, and of everything
 // under it: it was deleted, renamed or moved.

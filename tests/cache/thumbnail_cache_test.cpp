@@ -218,7 +218,7 @@ TEST_F(CacheTest, TheLeastRecentlyUsedGoAtTheLimit) {
     ASSERT_GT(row, 128 * 96 * 4);  // noise does not pack
     // Room for four rows and a bit.
     const long long limit = row * 4 + row / 2;
-    std::filesystem::remove(folder.file("thumbs.db"));
+    database = picture_path(folder.file("limited.db"));
     reopen(std::uint64_t(limit));
     const char* names[] = {"a", "b", "c", "d"};
     for (const char* name : names) store(key_of(path_of(name)), unsigned(name[0]));
@@ -279,6 +279,7 @@ TEST_F(CacheTest, TwoUsersAndManyThreadsShareTheFile) {
     thumbnail_cache_flush(cache);
     thumbnail_cache_flush(other);
     // Each sees what the other wrote.
+    EXPECT_EQ(thumbnail_cache_counts(cache).rows, 100);
     OwnedThumbnail made;
     made.result = noise_thumbnail(300, 300, 64, 101);
     OwnedThumbnail found;
