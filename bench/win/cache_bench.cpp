@@ -108,6 +108,28 @@ int main(int argc, char** argv) {
     settings.IconSizeX = settings.IconSizeY = 128;
     const OpenTimes second = open_folder(view, state);
     const ThumbnailCacheCounts counts = thumbnail_cache_counts(thumbnail_cache);
+    // The cache's share of that: every look-up once more, alone.
+    double look_up_ms = 0;
+    int looked_up = 0;
+    {
+        const double start = now_ms();
+        for (PtrNode* node = state.listing->items; node; node = node->next) {
+            auto* item = static_cast<FolderItem*>(node->data);
+            if (!item || !item->path) continue;
+            WIN32_FILE_ATTRIBUTE_DATA found{};
+            if (!GetFileAttributesExW(item->path, GetFileExInfoStandard, &found)) continue;
+            const ThumbnailKey key{item->path, std::uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow,
+                                   std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 |
+                                       found.ftLastWriteTime.dwLowDateTime,
+                                   128, 128, 1};
+            ThumbnailResult result{};
+            if (thumbnail_cache_look_up(thumbnail_cache, key, &result)) {
+                DeleteObject(result.bitmap);
+                ++looked_up;
+            }
+        }
+        look_up_ms = now_ms() - start;
+    }
     DetachViewState(view);
     thumbnail_cache_close(thumbnail_cache);
     thumbnail_cache = nullptr;
@@ -121,6 +143,8 @@ int main(int argc, char** argv) {
     std::printf("second/first: first screen %.4f, whole folder %.4f\n", second.first_screen / first.first_screen,
                 second.whole / first.whole);
     std::printf("second open: %lld from the cache, %lld decoded\n", counts.hits, counts.misses);
+    std::printf("look-up alone (file attributes, row, unpacking, bitmap): %d in %.1f ms, %.3f ms each\n", looked_up,
+                look_up_ms, looked_up ? look_up_ms / looked_up : 0.0);
     std::printf("writing what was left at close: %.1f ms\n", close_ms);
     std::printf("cache: %lld rows, %.1f KB a thumbnail, file %.1f MB\n", counts.rows,
                 counts.rows ? double(counts.bytes) / double(counts.rows) / 1024.0 : 0.0,

@@ -168,9 +168,10 @@ SchemaResult prepare_schema(sqlite3* db) {
     if (application != 0 && application != kApplicationId) return SchemaResult::Damaged;
     const long long version = single_number(db, "PRAGMA user_version", &code);
     if (code != SQLITE_OK) return damage_code(code) ? SchemaResult::Damaged : SchemaResult::Unusable;
-    // Only a new file takes the vacuum mode; it lets evictions give their
-    // pages back to the system.
-    if (pages == 0) sqlite3_exec(db, "PRAGMA auto_vacuum = INCREMENTAL", nullptr, nullptr, nullptr);
+    // Only a new file takes these: the vacuum mode lets evictions give their
+    // pages back to the system, and large pages keep a row's pixels in few.
+    if (pages == 0)
+        sqlite3_exec(db, "PRAGMA page_size = 16384; PRAGMA auto_vacuum = INCREMENTAL", nullptr, nullptr, nullptr);
     // Readers never wait for the writer, another process's included.
     sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);

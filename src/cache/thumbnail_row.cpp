@@ -18,20 +18,35 @@ const void* thumbnail_pixels_of(HBITMAP bitmap, int* width, int* height) {
     return bits.bmBits;
 }
 
+namespace {
+
+// Each byte as the difference from the same channel of the pixel before:
+// photographs turn into small numbers, which pack to about half.
+void subtract_left(const unsigned char* pixels, unsigned char* out, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes && i < 4; ++i) out[i] = pixels[i];
+    for (std::size_t i = 4; i < bytes; ++i) out[i] = (unsigned char)(pixels[i] - pixels[i - 4]);
+}
+
+void add_left(unsigned char* pixels, std::size_t bytes) {
+    for (std::size_t i = 4; i < bytes; ++i) pixels[i] = (unsigned char)(pixels[i] + pixels[i - 4]);
+}
+
+}  // namespace
+
 std::vector<unsigned char> thumbnail_pixels_pack(const void* pixels, int width, int height) {
     if (!pixels || width <= 0 || height <= 0) return {};
     const std::uint64_t raw = std::uint64_t(width) * std::uint64_t(height) * 4;
     if (raw > packed_dib_max_bytes) return {};
-    std::vector<unsigned char> packed;
+    std::vector<unsigned char> filtered, packed;
     uLongf packed_bytes = compressBound(uLong(raw));
     try {
+        filtered.resize(std::size_t(raw));
         packed.resize(packed_bytes);
     } catch (...) {
         return {};
     }
-    if (compress2(packed.data(), &packed_bytes, static_cast<const Bytef*>(pixels), uLong(raw), Z_DEFAULT_COMPRESSION) !=
-        Z_OK)
-        return {};
+    subtract_left(static_cast<const unsigned char*>(pixels), filtered.data(), filtered.size());
+    if (compress2(packed.data(), &packed_bytes, filtered.data(), uLong(raw), Z_DEFAULT_COMPRESSION) != Z_OK) return {};
     packed.resize(packed_bytes);
     return packed;
 }
@@ -56,6 +71,7 @@ int thumbnail_row_unpack(const ThumbnailRow& row, int box_width, int box_height,
         DeleteObject(bitmap);
         return 0;
     }
+    add_left(static_cast<unsigned char*>(pixels), std::size_t(raw));
     result->width = row.picture_width;
     result->height = row.picture_height;
     result->bitmap = bitmap;

@@ -14,15 +14,16 @@ struct ThumbnailRow {
     int picture_height;
     int width;  // the thumbnail's
     int height;
-    const unsigned char* packed_pixels;  // compressed rows, bottom row first
+    const unsigned char* packed_pixels;  // as thumbnail_pixels_pack makes them
     std::size_t packed_bytes;
 };
 
 // The pixels of a 32-bit DIB section (rows without filler, bottom row
 // first) and its size; null when the bitmap is none.
 const void* thumbnail_pixels_of(HBITMAP bitmap, int* width, int* height);
-// width x height 32-bit pixels compressed losslessly; empty when memory runs
-// out or the size is none a thumbnail has.
+// width x height 32-bit pixels compressed losslessly (each byte less the
+// one a pixel before, then zlib); empty when memory runs out or the size is
+// none a thumbnail has.
 std::vector<unsigned char> thumbnail_pixels_pack(const void* pixels, int width, int height);
 
 // The thumbnail of a box_width x box_height box a row describes: its size
