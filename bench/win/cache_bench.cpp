@@ -74,6 +74,15 @@ OpenTimes open_folder(HWND view, ViewState& state) {
     return times;
 }
 
+// This thread's processor time: under a loaded machine's contention it
+// tells the work from the waiting.
+double thread_cpu_ms() {
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+    auto ms = [](const FILETIME& t) { return double((unsigned long long)t.dwHighDateTime << 32 | t.dwLowDateTime) / 10000.0; };
+    return ms(kernel) + ms(user);
+}
+
 long long file_bytes(const WCHAR* path) {
     WIN32_FILE_ATTRIBUTE_DATA found{};
     if (!GetFileAttributesExW(path, GetFileExInfoStandard, &found)) return 0;
@@ -109,10 +118,11 @@ int main(int argc, char** argv) {
     const OpenTimes second = open_folder(view, state);
     const ThumbnailCacheCounts counts = thumbnail_cache_counts(thumbnail_cache);
     // The cache's share of that: every look-up once more, alone.
-    double look_up_ms = 0;
+    double look_up_ms = 0, look_up_cpu_ms = 0;
     int looked_up = 0;
     {
         const double start = now_ms();
+        const double cpu_start = thread_cpu_ms();
         for (PtrNode* node = state.listing->items; node; node = node->next) {
             auto* item = static_cast<FolderItem*>(node->data);
             if (!item || !item->path) continue;
@@ -129,6 +139,7 @@ int main(int argc, char** argv) {
             }
         }
         look_up_ms = now_ms() - start;
+        look_up_cpu_ms = thread_cpu_ms() - cpu_start;
     }
     DetachViewState(view);
     thumbnail_cache_close(thumbnail_cache);
@@ -143,8 +154,10 @@ int main(int argc, char** argv) {
     std::printf("second/first: first screen %.4f, whole folder %.4f\n", second.first_screen / first.first_screen,
                 second.whole / first.whole);
     std::printf("second open: %lld from the cache, %lld decoded\n", counts.hits, counts.misses);
-    std::printf("look-up alone (file attributes, row, unpacking, bitmap): %d in %.1f ms, %.3f ms each\n", looked_up,
-                look_up_ms, looked_up ? look_up_ms / looked_up : 0.0);
+    std::printf("look-up alone (file attributes, row, unpacking, bitmap): %d in %.1f ms, %.3f ms each"
+                " (processor time %.3f ms each)\n",
+                looked_up, look_up_ms, looked_up ? look_up_ms / looked_up : 0.0,
+                looked_up ? look_up_cpu_ms / looked_up : 0.0);
     std::printf("writing what was left at close: %.1f ms\n", close_ms);
     std::printf("cache: %lld rows, %.1f KB a thumbnail, file %.1f MB\n", counts.rows,
                 counts.rows ? double(counts.bytes) / double(counts.rows) / 1024.0 : 0.0,

@@ -596,9 +596,8 @@ void thumbnail_cache_store(ThumbnailCache* cache, const ThumbnailKey& key, const
     int width = 0, height = 0;
     const void* pixels = thumbnail_pixels_of(result.bitmap, &width, &height);
     if (!pixels) return;
-    // Only what a look-up would take back: the picture's size fitted into the box.
-    const ThumbnailSize fitted = fit_into_box(result.width, result.height, key.box_width, key.box_height);
-    if (fitted.width != width || fitted.height != height) return;
+    // Only what a look-up would take back.
+    if (!thumbnail_fits_box(result.width, result.height, width, height, key.box_width, key.box_height)) return;
     try {
         CacheJob job;
         job.kind = CacheJob::Store;

@@ -51,11 +51,18 @@ std::vector<unsigned char> thumbnail_pixels_pack(const void* pixels, int width, 
     return packed;
 }
 
-int thumbnail_row_unpack(const ThumbnailRow& row, int box_width, int box_height, ThumbnailResult* result) {
-    if (row.picture_width <= 0 || row.picture_height <= 0 || row.width <= 0 || row.height <= 0) return 0;
+int thumbnail_fits_box(int picture_width, int picture_height, int width, int height, int box_width, int box_height) {
+    if (picture_width <= 0 || picture_height <= 0 || width <= 0 || height <= 0) return 0;
     if (box_width <= 0 || box_height <= 0) return 0;
-    const ThumbnailSize fitted = fit_into_box(row.picture_width, row.picture_height, box_width, box_height);
-    if (fitted.width != row.width || fitted.height != row.height) return 0;
+    const ThumbnailSize fitted = fit_into_box(picture_width, picture_height, box_width, box_height);
+    auto close_to = [](int side, int fitted_side) { return side >= fitted_side - 2 && side <= fitted_side + 2; };
+    return (width == fitted.width && close_to(height, fitted.height)) ||
+           (height == fitted.height && close_to(width, fitted.width));
+}
+
+int thumbnail_row_unpack(const ThumbnailRow& row, int box_width, int box_height, ThumbnailResult* result) {
+    if (!thumbnail_fits_box(row.picture_width, row.picture_height, row.width, row.height, box_width, box_height))
+        return 0;
     if (!row.packed_pixels || row.packed_bytes == 0 || row.packed_bytes > 0xFFFFFFFFu) return 0;
     const std::uint64_t raw = std::uint64_t(row.width) * std::uint64_t(row.height) * 4;
     if (raw > packed_dib_max_bytes || raw > 0xFFFFFFFFu) return 0;

@@ -26,8 +26,14 @@ const void* thumbnail_pixels_of(HBITMAP bitmap, int* width, int* height);
 // none a thumbnail has.
 std::vector<unsigned char> thumbnail_pixels_pack(const void* pixels, int width, int height);
 
+// Whether a width x height thumbnail can be the one of a picture_width x
+// picture_height picture in the box: the size the picture fits into the box
+// with, but for a pixel or two on one side (a JPEG decoded reduced is
+// fitted from its reduced size, rounded its own way).
+int thumbnail_fits_box(int picture_width, int picture_height, int width, int height, int box_width, int box_height);
+
 // The thumbnail of a box_width x box_height box a row describes: its size
-// must be the one the picture's size fits into the box with, and its
-// pixels must unpack to exactly that size. 1 and a new bitmap in *result
+// must fit the box (thumbnail_fits_box), and its pixels must unpack to
+// exactly that size. 1 and a new bitmap in *result
 // (the caller's), or 0 and *result untouched.
 int thumbnail_row_unpack(const ThumbnailRow& row, int box_width, int box_height, ThumbnailResult* result);

@@ -311,6 +311,8 @@ TEST(ThumbnailRow, OnlyARowOfTheBoxWithExactPixelsUnpacks) {
         {"the row", {400, 300, 128, 96, packed.data(), packed.size()}, 128, 1},
         {"another box", {400, 300, 128, 96, packed.data(), packed.size()}, 64, 0},
         {"size of another box", {400, 300, 64, 48, packed.data(), packed.size()}, 128, 0},
+        {"a reduced decode's rounding", {400, 300, 128, 95, short_rows.data(), short_rows.size()}, 128, 1},
+        {"side three pixels off", {400, 300, 128, 93, packed.data(), packed.size()}, 128, 0},
         {"pixels too few", {400, 300, 128, 96, short_rows.data(), short_rows.size()}, 128, 0},
         {"stream cut", {400, 300, 128, 96, cut.data(), cut.size()}, 128, 0},
         {"bytes after the stream", {400, 300, 128, 96, longer.data(), longer.size()}, 128, 0},
@@ -323,7 +325,7 @@ TEST(ThumbnailRow, OnlyARowOfTheBoxWithExactPixelsUnpacks) {
         OwnedThumbnail out;
         EXPECT_EQ(thumbnail_row_unpack(c.row, c.box, c.box, &out.result), c.unpacks) << c.what;
         EXPECT_EQ(out.result.bitmap != nullptr, c.unpacks == 1) << c.what;
-        if (c.unpacks) {
+        if (c.unpacks && c.row.height == height) {
             EXPECT_EQ(pixels_of(out.result.bitmap), pixels_of(made.result.bitmap));
         }
     }

@@ -1,6 +1,6 @@
 // A thumbnail cache row as a damaged or foreign file may hold it: the
 // picture's and the thumbnail's sizes, the box and the packed pixels. A row
-// is taken only as the exact thumbnail of its box.
+// is taken only as a thumbnail that fits its box, its pixels exactly.
 //   input: picture width, picture height, width, height (4 bytes each,
 //   little-endian), box width and height (1 byte each, plus 1), pixels.
 #include <cstdint>
@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     int width = 0, height = 0;
     if (!thumbnail_pixels_of(result.bitmap, &width, &height)) __builtin_trap();
-    const ThumbnailSize fitted = fit_into_box(row.picture_width, row.picture_height, box_width, box_height);
-    if (width != fitted.width || height != fitted.height || result.width != row.picture_width) __builtin_trap();
+    if (width != row.width || height != row.height || result.width != row.picture_width) __builtin_trap();
+    if (!thumbnail_fits_box(row.picture_width, row.picture_height, width, height, box_width, box_height))
+        __builtin_trap();
     DeleteObject(result.bitmap);
     return 0;
 }
