@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +74,6 @@ struct CacheJob {
     int height = 0;
     Bytes pixels;  // raw, packed by the writer
     long long row = 0;  // Touch
-    long long used = 0;
     std::set<Bytes> keep;  // KeepOnly
 };
 
@@ -231,7 +231,7 @@ struct ThumbnailCache {
     CachePath file;  // the one opened
 
     std::atomic<int> damaged{0};
-    std::atomic<long long> next_use{1};
+    long long next_use = 1;  // the writer's: rows are used in the order the writer sees them
     std::atomic<long long> hits{0};
     std::atomic<long long> misses{0};
     long long bytes = 0;  // writer's running total, checked against the database before evicting
@@ -348,7 +348,7 @@ void write_store(ThumbnailCache& cache, sqlite3_stmt* insert, CacheJob& job) {
     sqlite3_bind_int(insert, 11, job.height);
     sqlite3_bind_blob(insert, 12, packed.data(), int(packed.size()), SQLITE_STATIC);
     sqlite3_bind_int64(insert, 13, row_bytes);
-    sqlite3_bind_int64(insert, 14, job.used);
+    sqlite3_bind_int64(insert, 14, cache.next_use++);
     if (run(cache, insert) == SQLITE_DONE) cache.bytes += row_bytes;
 }
 
@@ -433,7 +433,7 @@ void write_batch(ThumbnailCache& cache, std::deque<CacheJob>& batch) {
             break;
         case CacheJob::Touch:
             sqlite3_bind_int64(touch.statement, 1, job.row);
-            sqlite3_bind_int64(touch.statement, 2, job.used);
+            sqlite3_bind_int64(touch.statement, 2, cache.next_use++);
             run(cache, touch.statement);
             break;
         case CacheJob::Forget: {
@@ -542,7 +542,12 @@ void thumbnail_cache_close(ThumbnailCache* cache) {
 
 int thumbnail_cache_look_up(ThumbnailCache* cache, const ThumbnailKey& key, ThumbnailResult* result) {
     if (!cache || !key.path || key.box_width <= 0 || key.box_height <= 0) return 0;
-    wait_until_ready(*cache);
+    // The file is opened in a few milliseconds at start; a decoder waits for
+    // that, but briefly: a stop of the decoder waits for it in turn.
+    {
+        std::unique_lock guard(cache->lock);
+        cache->changed.wait_for(guard, std::chrono::milliseconds(500), [&] { return cache->ready != 0; });
+    }
     const Bytes path = path_bytes(key.path);
     ThumbnailRow row{};
     std::vector<unsigned char> packed;
@@ -584,15 +589,12 @@ int thumbnail_cache_look_up(ThumbnailCache* cache, const ThumbnailKey& key, Thum
     CacheJob touch;
         touch.kind = CacheJob::Touch;
     touch.row = found;
-    touch.used = cache->next_use++;
     queue(*cache, std::move(touch));
     return 1;
 }
 
 void thumbnail_cache_store(ThumbnailCache* cache, const ThumbnailKey& key, const ThumbnailResult& result) {
     if (!cache || !key.path || key.box_width <= 0 || key.box_height <= 0) return;
-    // Its use counts on from the file's (decoder threads may wait, never the GUI).
-    wait_until_ready(*cache);
     int width = 0, height = 0;
     const void* pixels = thumbnail_pixels_of(result.bitmap, &width, &height);
     if (!pixels) return;
@@ -613,7 +615,6 @@ void thumbnail_cache_store(ThumbnailCache* cache, const ThumbnailKey& key, const
         job.height = height;
         const auto* first = static_cast<const unsigned char*>(pixels);
         job.pixels.assign(first, first + std::size_t(width) * std::size_t(height) * 4);
-        job.used = cache->next_use++;
         queue(*cache, std::move(job));
     } catch (...) {
         // Out of memory: the thumbnail is simply not kept.

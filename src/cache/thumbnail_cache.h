@@ -29,8 +29,8 @@ struct ThumbnailKey {
 using CachePath = std::basic_string<PathChar>;
 
 // Opens the cache in the first of the files that can be written (files in
-// order of preference), on the writer thread; calls made meanwhile wait for
-// that (look-ups) or are queued (writes). max_bytes bounds what the rows
+// order of preference), on the writer thread; look-ups made meanwhile wait
+// for it up to half a second, then miss; writes are queued. max_bytes bounds what the rows
 // hold: past it the least recently used go. Null only when memory or a
 // thread cannot be had; a cache none of whose files works just misses.
 ThumbnailCache* thumbnail_cache_open(const std::vector<CachePath>& files, std::uint64_t max_bytes);
@@ -40,8 +40,7 @@ void thumbnail_cache_close(ThumbnailCache* cache);
 // 1 and the thumbnail (a new bitmap, the caller's) when the cache has the
 // one key describes; 0 otherwise, *result untouched.
 int thumbnail_cache_look_up(ThumbnailCache* cache, const ThumbnailKey& key, ThumbnailResult* result);
-// Queues the decoder's result for key; the pixels are copied now. Waits
-// for the file to be opened (decoder threads only).
+// Queues the decoder's result for key; the pixels are copied now.
 void thumbnail_cache_store(ThumbnailCache* cache, const ThumbnailKey& key, const ThumbnailResult& result);
 // Queues dropping the rows of the file or folder at path, and of everything
 // under it: it was deleted, renamed or moved.

@@ -74,6 +74,7 @@ protected:
         thumbnail_cache_close(cache);
         cache = thumbnail_cache_open({database}, max_bytes);
         ASSERT_NE(cache, nullptr);
+        thumbnail_cache_flush(cache);  // open: look-ups before miss
     }
     Path path_of(const std::string& name) { return picture_path(folder.file(name)); }
     static ThumbnailKey key_of(const Path& path, int box = 128) { return ThumbnailKey{path.c_str(), 1000, 5000, box, box, 1}; }
@@ -261,6 +262,7 @@ TEST_F(CacheTest, TwoUsersAndManyThreadsShareTheFile) {
     reopen();
     ThumbnailCache* other = thumbnail_cache_open({database}, std::uint64_t(256) << 20);
     ASSERT_NE(other, nullptr);
+    thumbnail_cache_flush(other);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
