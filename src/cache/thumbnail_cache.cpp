@@ -175,32 +175,41 @@ SchemaResult prepare_schema(sqlite3* db) {
     // Readers never wait for the writer, another process's included.
     sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+    // A row replaced by a new one takes its pixels along too.
+    sqlite3_exec(db, "PRAGMA recursive_triggers = ON", nullptr, nullptr, nullptr);
+    // The pixels apart from the rest: marking a row used, summing sizes and
+    // finding the oldest never read or write them.
     const char* schema =
         "BEGIN IMMEDIATE;"
         "CREATE TABLE IF NOT EXISTS thumbnails("
-        " path BLOB NOT NULL, box_width INTEGER NOT NULL, box_height INTEGER NOT NULL, upright INTEGER NOT NULL,"
-        " folder BLOB NOT NULL, file_size INTEGER NOT NULL, write_time INTEGER NOT NULL,"
+        " id INTEGER PRIMARY KEY, path BLOB NOT NULL, box_width INTEGER NOT NULL, box_height INTEGER NOT NULL,"
+        " upright INTEGER NOT NULL, folder BLOB NOT NULL, file_size INTEGER NOT NULL, write_time INTEGER NOT NULL,"
         " picture_width INTEGER NOT NULL, picture_height INTEGER NOT NULL, width INTEGER NOT NULL,"
-        " height INTEGER NOT NULL, pixels BLOB NOT NULL, row_bytes INTEGER NOT NULL, used INTEGER NOT NULL,"
-        " PRIMARY KEY(path, box_width, box_height, upright));"
+        " height INTEGER NOT NULL, row_bytes INTEGER NOT NULL, used INTEGER NOT NULL,"
+        " UNIQUE(path, box_width, box_height, upright));"
+        "CREATE TABLE IF NOT EXISTS thumbnail_pixels(id INTEGER PRIMARY KEY, packed BLOB NOT NULL);"
         "CREATE INDEX IF NOT EXISTS thumbnails_by_use ON thumbnails(used);"
         "CREATE INDEX IF NOT EXISTS thumbnails_by_folder ON thumbnails(folder);"
+        "CREATE TRIGGER IF NOT EXISTS thumbnail_pixels_go AFTER DELETE ON thumbnails"
+        " BEGIN DELETE FROM thumbnail_pixels WHERE id = old.id; END;"
         "PRAGMA application_id = 1263944497;"
         "PRAGMA user_version = 1;"
         "COMMIT;";
     static_assert(kApplicationId == 1263944497 && kSchemaVersion == 1, "the schema text spells both");
     std::string script = schema;
     // A file of an older layout starts again empty.
-    if (version != 0 && version != kSchemaVersion) script = "DROP TABLE IF EXISTS thumbnails;" + script;
+    if (version != 0 && version != kSchemaVersion)
+        script = "DROP TABLE IF EXISTS thumbnails; DROP TABLE IF EXISTS thumbnail_pixels;" + script;
     code = sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr);
     if (code != SQLITE_OK) {
         code = sqlite3_extended_errcode(db);
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return damage_code(code) ? SchemaResult::Damaged : SchemaResult::Unusable;
     }
-    // The table as this code reads it.
-    Statement check(db, "SELECT path, folder, file_size, write_time, picture_width, picture_height, width, height,"
-                        " pixels, row_bytes, used FROM thumbnails LIMIT 1");
+    // The tables as this code reads them.
+    Statement check(db, "SELECT t.path, t.folder, t.file_size, t.write_time, t.picture_width, t.picture_height,"
+                        " t.width, t.height, t.row_bytes, t.used, p.packed"
+                        " FROM thumbnails t JOIN thumbnail_pixels p ON p.id = t.id LIMIT 1");
     if (!check) return damage_code(sqlite3_extended_errcode(db)) ? SchemaResult::Damaged : SchemaResult::Unusable;
     code = sqlite3_step(check.statement);
     if (code != SQLITE_ROW && code != SQLITE_DONE) return damage_code(code) ? SchemaResult::Damaged : SchemaResult::Unusable;
@@ -267,9 +276,10 @@ int open_file(ThumbnailCache& cache, const CachePath& file) {
                 // the log, never for a writer.
                 sqlite3_busy_timeout(reader, 200);
                 sqlite3_prepare_v3(reader,
-                                   "SELECT rowid, file_size, write_time, picture_width, picture_height, width,"
-                                   " height, pixels FROM thumbnails"
-                                   " WHERE path = ?1 AND box_width = ?2 AND box_height = ?3 AND upright = ?4",
+                                   "SELECT t.id, t.file_size, t.write_time, t.picture_width, t.picture_height,"
+                                   " t.width, t.height, p.packed"
+                                   " FROM thumbnails t JOIN thumbnail_pixels p ON p.id = t.id"
+                                   " WHERE t.path = ?1 AND t.box_width = ?2 AND t.box_height = ?3 AND t.upright = ?4",
                                    -1, SQLITE_PREPARE_PERSISTENT, &look_up, nullptr);
             }
             if (!look_up) {
@@ -328,7 +338,7 @@ int run(ThumbnailCache& cache, sqlite3_stmt* statement) {
     return code;
 }
 
-void write_store(ThumbnailCache& cache, sqlite3_stmt* insert, CacheJob& job) {
+void write_store(ThumbnailCache& cache, sqlite3_stmt* insert, sqlite3_stmt* insert_pixels, CacheJob& job) {
     const std::vector<unsigned char> packed = thumbnail_pixels_pack(job.pixels.data(), job.width, job.height);
     if (packed.empty()) return;
     const long long row_bytes = (long long)(packed.size() + job.path.size()) + kRowOverhead;
@@ -346,16 +356,18 @@ void write_store(ThumbnailCache& cache, sqlite3_stmt* insert, CacheJob& job) {
     sqlite3_bind_int(insert, 9, job.picture_height);
     sqlite3_bind_int(insert, 10, job.width);
     sqlite3_bind_int(insert, 11, job.height);
-    sqlite3_bind_blob(insert, 12, packed.data(), int(packed.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(insert, 13, row_bytes);
-    sqlite3_bind_int64(insert, 14, cache.next_use++);
-    if (run(cache, insert) == SQLITE_DONE) cache.bytes += row_bytes;
+    sqlite3_bind_int64(insert, 12, row_bytes);
+    sqlite3_bind_int64(insert, 13, cache.next_use++);
+    if (run(cache, insert) != SQLITE_DONE) return;
+    sqlite3_bind_int64(insert_pixels, 1, sqlite3_last_insert_rowid(cache.writer));
+    sqlite3_bind_blob(insert_pixels, 2, packed.data(), int(packed.size()), SQLITE_STATIC);
+    if (run(cache, insert_pixels) == SQLITE_DONE) cache.bytes += row_bytes;
 }
 
 void write_keep_only(ThumbnailCache& cache, CacheJob& job) {
     std::vector<long long> gone;
     {
-        Statement rows(cache.writer, "SELECT rowid, path FROM thumbnails WHERE folder = ?1");
+        Statement rows(cache.writer, "SELECT id, path FROM thumbnails WHERE folder = ?1");
         if (!rows) return;
         bind_bytes(rows.statement, 1, job.path);
         int code;
@@ -366,7 +378,7 @@ void write_keep_only(ThumbnailCache& cache, CacheJob& job) {
         }
         note_result(cache, code);
     }
-    Statement erase(cache.writer, "DELETE FROM thumbnails WHERE rowid = ?1");
+    Statement erase(cache.writer, "DELETE FROM thumbnails WHERE id = ?1");
     if (!erase) return;
     for (long long row : gone) {
         sqlite3_bind_int64(erase.statement, 1, row);
@@ -384,7 +396,7 @@ void evict(ThumbnailCache& cache) {
     const long long target = cache.max_bytes - cache.max_bytes / 8;
     std::vector<long long> gone;
     {
-        Statement oldest(cache.writer, "SELECT rowid, row_bytes FROM thumbnails ORDER BY used");
+        Statement oldest(cache.writer, "SELECT id, row_bytes FROM thumbnails ORDER BY used");
         if (!oldest) return;
         long long left = cache.bytes;
         while (left > target && (code = sqlite3_step(oldest.statement)) == SQLITE_ROW) {
@@ -393,7 +405,7 @@ void evict(ThumbnailCache& cache) {
         }
         note_result(cache, code);
     }
-    Statement erase(cache.writer, "DELETE FROM thumbnails WHERE rowid = ?1");
+    Statement erase(cache.writer, "DELETE FROM thumbnails WHERE id = ?1");
     if (!erase || sqlite3_exec(cache.writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
     for (long long row : gone) {
         sqlite3_bind_int64(erase.statement, 1, row);
@@ -413,11 +425,12 @@ void write_batch(ThumbnailCache& cache, std::deque<CacheJob>& batch) {
     if (!cache.writer) return;
     Statement insert(cache.writer,
                      "INSERT OR REPLACE INTO thumbnails(path, box_width, box_height, upright, folder, file_size,"
-                     " write_time, picture_width, picture_height, width, height, pixels, row_bytes, used)"
-                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
-    Statement touch(cache.writer, "UPDATE thumbnails SET used = ?2 WHERE rowid = ?1");
+                     " write_time, picture_width, picture_height, width, height, row_bytes, used)"
+                     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    Statement insert_pixels(cache.writer, "INSERT OR REPLACE INTO thumbnail_pixels(id, packed) VALUES(?1, ?2)");
+    Statement touch(cache.writer, "UPDATE thumbnails SET used = ?2 WHERE id = ?1");
     Statement forget(cache.writer, "DELETE FROM thumbnails WHERE path = ?1 OR substr(path, 1, ?2) = ?3");
-    if (!insert || !touch || !forget) {
+    if (!insert || !insert_pixels || !touch || !forget) {
         note_result(cache, sqlite3_extended_errcode(cache.writer));
         return;
     }
@@ -429,7 +442,7 @@ void write_batch(ThumbnailCache& cache, std::deque<CacheJob>& batch) {
     for (CacheJob& job : batch) {
         switch (job.kind) {
         case CacheJob::Store:
-            write_store(cache, insert.statement, job);
+            write_store(cache, insert.statement, insert_pixels.statement, job);
             break;
         case CacheJob::Touch:
             sqlite3_bind_int64(touch.statement, 1, job.row);

@@ -55,7 +55,9 @@ int thumbnail_fits_box(int picture_width, int picture_height, int width, int hei
     if (picture_width <= 0 || picture_height <= 0 || width <= 0 || height <= 0) return 0;
     if (box_width <= 0 || box_height <= 0) return 0;
     const ThumbnailSize fitted = fit_into_box(picture_width, picture_height, box_width, box_height);
-    auto close_to = [](int side, int fitted_side) { return side >= fitted_side - 2 && side <= fitted_side + 2; };
+    auto close_to = [](std::int64_t side, std::int64_t fitted_side) {
+        return side >= fitted_side - 2 && side <= fitted_side + 2;
+    };
     return (width == fitted.width && close_to(height, fitted.height)) ||
            (height == fitted.height && close_to(width, fitted.width));
 }
