@@ -43,6 +43,9 @@ constexpr long long kRowOverhead = 96;
 // Stores queued beyond this are dropped: the writer is behind, and the
 // decoders must not wait for it.
 constexpr std::size_t kMaxQueuedBytes = std::size_t(64) << 20;
+// How long look-ups share one read transaction: what was written meanwhile
+// is seen after at most this long.
+constexpr std::chrono::milliseconds kReadingTime{100};
 
 // Paths are compared as their exact code units, never as text: a UTF-16
 // name with a lone surrogate is still one name.
@@ -237,6 +240,11 @@ struct ThumbnailCache {
     std::mutex reader_lock;
     sqlite3* reader = nullptr;
     sqlite3_stmt* look_up = nullptr;
+    // Look-ups share a read transaction for a while: each of its own costs
+    // the file's locks, a good part of a hit under Wine.
+    int reading = 0;
+    std::chrono::steady_clock::time_point reading_since;
+    int reading_open = 0;  // under lock: for the writer, which ends one left open
     CachePath file;  // the one opened
 
     std::atomic<int> damaged{0};
@@ -250,8 +258,23 @@ struct ThumbnailCache {
 
 namespace {
 
+// With reader_lock held.
+void end_reading(ThumbnailCache& cache) {
+    if (!cache.reading) return;
+    sqlite3_exec(cache.reader, "COMMIT", nullptr, nullptr, nullptr);
+    cache.reading = 0;
+    std::lock_guard writer_state(cache.lock);
+    cache.reading_open = 0;
+}
+
+void end_reading_now(ThumbnailCache& cache) {
+    std::lock_guard guard(cache.reader_lock);
+    end_reading(cache);
+}
+
 void close_connections(ThumbnailCache& cache) {
     std::lock_guard guard(cache.reader_lock);
+    end_reading(cache);
     sqlite3_finalize(cache.look_up);
     cache.look_up = nullptr;
     sqlite3_close(cache.reader);
@@ -483,7 +506,18 @@ void writer_thread(ThumbnailCache* cache) {
         std::deque<CacheJob> batch;
         {
             std::unique_lock guard(cache->lock);
-            cache->wake_writer.wait(guard, [&] { return !cache->jobs.empty() || cache->stopping; });
+            const auto work = [&] { return !cache->jobs.empty() || cache->stopping; };
+            // A read transaction the look-ups left open would hold back the
+            // log's checkpoints: it ends once they have paused a while.
+            while (!work()) {
+                if (!cache->reading_open) {
+                    cache->wake_writer.wait(guard, [&] { return work() || cache->reading_open; });
+                } else if (!cache->wake_writer.wait_for(guard, kReadingTime, work)) {
+                    guard.unlock();
+                    end_reading_now(*cache);
+                    guard.lock();
+                }
+            }
             if (cache->jobs.empty()) break;
             batch.swap(cache->jobs);
         }
@@ -571,6 +605,17 @@ int thumbnail_cache_look_up(ThumbnailCache* cache, const ThumbnailKey& key, Thum
         if (!look_up) {
             ++cache->misses;
             return 0;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (cache->reading && now - cache->reading_since > kReadingTime) end_reading(*cache);
+        if (!cache->reading && sqlite3_exec(cache->reader, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            cache->reading = 1;
+            cache->reading_since = now;
+            {
+                std::lock_guard writer_state(cache->lock);
+                cache->reading_open = 1;
+            }
+            cache->wake_writer.notify_one();
         }
         bind_bytes(look_up, 1, path);
         sqlite3_bind_int(look_up, 2, key.box_width);
@@ -662,6 +707,9 @@ void thumbnail_cache_flush(ThumbnailCache* cache) {
     std::unique_lock guard(cache->lock);
     const long long target = cache->jobs_queued;
     cache->changed.wait(guard, [&] { return cache->ready && cache->jobs_done >= target; });
+    guard.unlock();
+    // Look-ups from now on see all of it.
+    end_reading_now(*cache);
 }
 
 ThumbnailCacheCounts thumbnail_cache_counts(ThumbnailCache* cache) {
@@ -671,6 +719,7 @@ ThumbnailCacheCounts thumbnail_cache_counts(ThumbnailCache* cache) {
     counts.hits = cache->hits;
     counts.misses = cache->misses;
     std::lock_guard guard(cache->reader_lock);
+    end_reading(*cache);
     if (!cache->reader) return counts;
     int code = SQLITE_OK;
     counts.rows = single_number(cache->reader, "SELECT count(*) FROM thumbnails", &code);
