@@ -101,6 +101,19 @@ void bind_bytes(sqlite3_stmt* statement, int index, const Bytes& bytes) {
     sqlite3_bind_blob(statement, index, bytes.data(), int(bytes.size()), SQLITE_STATIC);
 }
 
+// How long a connection waits for another's lock (another process's, or
+// the writer's), in milliseconds.
+const int kWriterPatience = 2000;
+const int kReaderPatience = 200;
+
+// SQLite's own wait sleeps whole seconds where it was built without usleep:
+// steps of 2 ms everywhere instead.
+int wait_for_lock(void* patience, int attempts) {
+    if (attempts * 2 >= *static_cast<const int*>(patience)) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return 1;
+}
+
 int open_connection(const CachePath& file, int create, sqlite3** db) {
     *db = nullptr;
 #ifdef _WIN32
@@ -289,7 +302,7 @@ int open_file(ThumbnailCache& cache, const CachePath& file) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* writer = nullptr;
         if (!open_connection(file, 1, &writer)) return 0;
-        sqlite3_busy_timeout(writer, 2000);
+        sqlite3_busy_handler(writer, wait_for_lock, const_cast<int*>(&kWriterPatience));
         const SchemaResult schema = prepare_schema(writer);
         if (schema == SchemaResult::Ready) {
             sqlite3* reader = nullptr;
@@ -297,7 +310,7 @@ int open_file(ThumbnailCache& cache, const CachePath& file) {
             if (open_connection(file, 0, &reader)) {
                 // A reader waits briefly for another process's recovery of
                 // the log, never for a writer.
-                sqlite3_busy_timeout(reader, 200);
+                sqlite3_busy_handler(reader, wait_for_lock, const_cast<int*>(&kReaderPatience));
                 sqlite3_prepare_v3(reader,
                                    "SELECT t.id, t.file_size, t.write_time, t.picture_width, t.picture_height,"
                                    " t.width, t.height, p.packed"

@@ -10,6 +10,12 @@
 #include <filesystem>
 #include <thread>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "cache/thumbnail_row.h"
 #include "pictures/resampler.h"
 #include "support/test_support.h"
@@ -79,6 +85,13 @@ protected:
     Path path_of(const std::string& name) { return picture_path(folder.file(name)); }
     static ThumbnailKey key_of(const Path& path, int box = 128) { return ThumbnailKey{path.c_str(), 1000, 5000, box, box, 1}; }
 
+    // Stores the noise thumbnail of seed number as the file "k<number>.jpg".
+    void store_into(ThumbnailCache* into, int number) {
+        OwnedThumbnail made;
+        made.result = noise_thumbnail(400, 300, 128, unsigned(number));
+        const Path path = path_of(numbered("k", number));
+        thumbnail_cache_store(into, key_of(path), made.result);
+    }
     // Stores a noise thumbnail for key and gives back its pixels.
     std::vector<unsigned char> store(const ThumbnailKey& key, unsigned seed = 1) {
         OwnedThumbnail made;
@@ -332,3 +345,36 @@ TEST(ThumbnailRow, OnlyARowOfTheBoxWithExactPixelsUnpacks) {
         }
     }
 }
+
+#ifndef _WIN32
+// A process killed while it writes loses at most what it was writing: every
+// row seen before stays whole, and the file opens again.
+TEST_F(CacheTest, AProcessKilledWhileWritingLosesOnlyThatWrite) {
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ThumbnailCache* mine = thumbnail_cache_open({database}, std::uint64_t(256) << 20);
+        for (int i = 0;; ++i) {
+            store_into(mine, i);
+            if (i % 8 == 7) thumbnail_cache_flush(mine);
+        }
+    }
+    reopen();
+    long long seen = 0;
+    for (int i = 0; i < 3000 && seen < 40; ++i) {
+        usleep(10000);
+        seen = thumbnail_cache_counts(cache).rows;
+    }
+    kill(writer, SIGKILL);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    ASSERT_GE(seen, 40);
+    reopen();
+    EXPECT_GE(thumbnail_cache_counts(cache).rows, seen);
+    for (int i = 0; i < seen; ++i) {
+        OwnedThumbnail made;
+        made.result = noise_thumbnail(400, 300, 128, unsigned(i));
+        EXPECT_EQ(look_up(key_of(path_of(numbered("k", i)))), pixels_of(made.result.bitmap)) << i;
+    }
+}
+#endif
