@@ -11,13 +11,15 @@ export KORVANE_ROOT KORVANE_CACHE KORVANE_BUILD
 # The two Windows targets; the host builds are named host and host32.
 KORVANE_TRIPLES="x86_64-w64-mingw32 i686-w64-mingw32"
 
-# The one source of each picture library for every build: Debian's source
+# The one source of each library for every build: Debian's source
 # packages at these versions (apt-get source). Pinned, so that every target
 # and every machine builds the same code; a new revision is a change here.
 KORVANE_JPEG_SOURCE="libjpeg-turbo=1:2.1.5-2"
 KORVANE_PNG_SOURCE="libpng1.6=1.6.39-2+deb12u5"
 KORVANE_GIF_SOURCE="giflib=5.2.1-2.5+deb12u1"
 KORVANE_WEBP_SOURCE="libwebp=1.2.4-0.2+deb12u1"
+# The thumbnail cache's database engine, built from the same kind of source.
+KORVANE_SQLITE_SOURCE="sqlite3=3.40.1-2+deb12u2"
 
 # Library targets built by scripts/setup: the Windows triples, the host in a
 # plain and an instrumented form (AddressSanitizer and coverage for the
@@ -39,7 +41,7 @@ korvane_japanese_locale() {
 # The source versions key the cache, so a build never picks up libraries of
 # another revision.
 korvane_deps_key() {
-    echo "jpeg-${KORVANE_JPEG_SOURCE#*=}_png-${KORVANE_PNG_SOURCE#*=}_gif-${KORVANE_GIF_SOURCE#*=}_webp-${KORVANE_WEBP_SOURCE#*=}" |
+    echo "jpeg-${KORVANE_JPEG_SOURCE#*=}_png-${KORVANE_PNG_SOURCE#*=}_gif-${KORVANE_GIF_SOURCE#*=}_webp-${KORVANE_WEBP_SOURCE#*=}_sqlite-${KORVANE_SQLITE_SOURCE#*=}" |
         tr ':~+' '___'
 }
 

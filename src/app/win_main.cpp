@@ -7,6 +7,7 @@
 #include "app/frame.h"
 #include "app/main_window.h"
 #include "app/resource_ids.h"
+#include "cache/thumbnail_cache.h"
 #include "settings/settings.h"
 #include "shell/code_page_text.h"
 
@@ -18,6 +19,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         char folder[MAX_PATH];
         settings_load(folder, &viewState.specialFolder, &window_placement);
         wide_from_code_page(folder, viewState.folderPath, kMaxPathUnits);
+        if (settings.cache.Use) {
+            const int megabytes = settings.cache.MaxMB < 1 ? 1 : settings.cache.MaxMB;
+            thumbnail_cache = thumbnail_cache_open(thumbnail_cache_places(), std::uint64_t(megabytes) << 20);
+        }
         HWND mainWindow = CreateMainWindow(instance, window_placement);
         if (mainWindow) {
             ApplyWindowPlacement(mainWindow, &window_placement);
@@ -29,6 +34,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
             while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchThreadMessage(mainWindow, accelerators, &message);
             exitCode = int(message.wParam);
         }
+        // The view has stopped its worker: what it stored is written now.
+        thumbnail_cache_close(thumbnail_cache);
+        thumbnail_cache = nullptr;
     }
     if (SUCCEEDED(ole)) OleUninitialize();
     return exitCode;

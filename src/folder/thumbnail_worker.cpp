@@ -70,6 +70,7 @@ struct ThumbRun {
     void (*repaint_item)(HWND view, int index);
     void (*dimensions_known)(HWND view, const FolderItem* item);
     int upright;
+    ThumbnailCache* cache;
 
     // The walk the decoders share, under lock: the first one in sets it up,
     // each takes the next item of the worklist and stores its result
@@ -313,9 +314,20 @@ void decode_items(ThumbRun& w) {
         ThumbnailResult result{};
         // A path of MAX_PATH units or more is read through its \\?\ form.
         const std::vector<WCHAR> file = long_path_form(path.c_str());
-        if (file.empty() ||
-            !make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
-            continue;
+        if (file.empty()) continue;
+        // The file as it is now, not as listed: a rewritten file is a miss.
+        WIN32_FILE_ATTRIBUTE_DATA found{};
+        if (!GetFileAttributesExW(file.data(), GetFileExInfoStandard, &found)) continue;
+        const ThumbnailKey key{path.c_str(),
+                               std::uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow,
+                               std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 |
+                                   found.ftLastWriteTime.dwLowDateTime,
+                               w.box_width, w.box_height, w.upright};
+        if (!thumbnail_cache_look_up(w.cache, key, &result)) {
+            if (!make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
+                continue;
+            thumbnail_cache_store(w.cache, key, result);
+        }
         StoreNotice notice;
         {
             RunLock lock(w);
@@ -379,6 +391,7 @@ ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, i
     run->repaint_item = source.repaint_item;
     run->dimensions_known = source.dimensions_known;
     run->upright = source.upright;
+    run->cache = source.cache;
     for (int i = 0; i < count; ++i) {
         ThumbDecoder& decoder = run->decoders[run->decoder_count];
         decoder.run = run;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "cache/thumbnail_cache.h"
 #include "folder/folder_item.h"
 #include "folder/ptr_list.h"
 #include "pictures/picture_loader.h"
@@ -29,6 +30,7 @@ struct ThumbRunSource {
     void (*dimensions_known)(HWND view, const FolderItem* item);
     int upright = 1;  // pictures stored turned (Exif orientation) are turned upright
     int decoders = 0;  // threads decoding side by side; 0: one per logical processor
+    ThumbnailCache* cache = nullptr;  // thumbnails made before; null: none
 };
 
 // Decoders a run has at most. Each holds a picture in flight, and in 32 bits

@@ -70,6 +70,8 @@ const SettingKey kSettingKeys[] = {
                  t.settings->susie.Dir),
     KORVANE_NUMBER("picture", "Orientation", Always, 1, t.settings->picture.Orientation),
     KORVANE_NUMBER("thumbnail", "Threads", Always, 0, t.settings->thumbnail.Threads),
+    KORVANE_NUMBER("cache", "Use", Always, 1, t.settings->cache.Use),
+    KORVANE_NUMBER("cache", "MaxMB", Always, 256, t.settings->cache.MaxMB),
     KORVANE_NUMBER("window", "WindowRestore", Always, 1, t.settings->WindowRestore),
     KORVANE_NUMBER("window", "WindowState", KeepUnlessRestoring, 1, t.placement->showCmd),
     KORVANE_NUMBER("window", "WindowFlags", KeepUnlessRestoring, 1, t.placement->flags),

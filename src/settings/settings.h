@@ -22,6 +22,12 @@ struct ThumbnailSettings {
     int Threads;  // pictures decoded side by side; 0 or less: one per logical processor
 };
 
+// Section "cache": the thumbnail cache file.
+struct CacheSettings {
+    int Use;    // non-zero: thumbnails are kept between visits
+    int MaxMB;  // what the kept thumbnails may take, in megabytes
+};
+
 struct Settings {
     LOGFONTA TextLogFont;  // caption font
     int IconSizeX;         // box a thumbnail is fitted into, and a cell's picture area
@@ -38,6 +44,7 @@ struct Settings {
     SusieSettings susie;
     PictureSettings picture;
     ThumbnailSettings thumbnail;
+    CacheSettings cache;
 };
 
 extern Settings settings;

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
+#include "cache/thumbnail_cache.h"
 #include "folder/folder_listing.h"
 #include "folder/folder_watcher.h"
 #include "folder/item_sort.h"
@@ -175,6 +177,28 @@ HWND CreateFileView(HWND parent, HINSTANCE instance, const char* className) {
                            parent, reinterpret_cast<HMENU>(INT_PTR(kFileViewId)), instance, nullptr);
 }
 
+namespace {
+
+// The cache's rows of files this folder no longer has go: the listing is
+// the one moment the whole folder is known.
+void ForgetVanishedThumbnails(const FolderListing* listing) {
+    if (!thumbnail_cache) return;
+    std::wstring folder;
+    std::vector<std::wstring> present;
+    for (PtrNode* node = listing->items; node; node = node->next) {
+        auto* item = static_cast<FolderItem*>(node->data);
+        if (!item || !item->path) continue;
+        const std::wstring path = item->path;
+        const std::size_t separator = path.rfind(L'\\');
+        if (separator == std::wstring::npos) continue;
+        if (folder.empty()) folder = path.substr(0, separator);
+        if (path.compare(0, separator, folder) == 0 && separator == folder.size()) present.push_back(path);
+    }
+    if (!folder.empty()) thumbnail_cache_keep_only(thumbnail_cache, folder.c_str(), std::move(present));
+}
+
+}  // namespace
+
 ThumbRunSource ThumbSourceOf(HWND view) {
     ThumbRunSource source{};
     ViewState* state = view_state_of(view);
@@ -189,6 +213,7 @@ ThumbRunSource ThumbSourceOf(HWND view) {
     source.plugins = settings.susie.Use == 1 ? plugin_list : nullptr;
     source.upright = settings.picture.Orientation != 0;
     source.decoders = settings.thumbnail.Threads;
+    source.cache = thumbnail_cache;
     // The view's own thread paints the cell: windows are drawn by the thread
     // that owns them wherever that matters (Wine shows another thread's
     // drawing only at the owner's next flush).
@@ -320,6 +345,7 @@ void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode) {
         UpdateScrollRange(view, 0, 0);
         EnsureVisible(view, indexToShow, ROW_TO_TOP);
         thumbs_start_all(view, ThumbSourceOf(view));
+        ForgetVanishedThumbnails(listing);
     }
     ReleaseCapture();
     SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));

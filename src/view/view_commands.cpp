@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cache/thumbnail_cache.h"
 #include "folder/folder_listing.h"
 #include "folder/item_sort.h"
 #include "shell/file_operations.h"
@@ -20,6 +21,7 @@
 #include "shell/name_dialogs.h"
 #include "shell/shell_names.h"
 #include "shell/shortcut.h"
+#include "shell/wide_path.h"
 #include "shell/path_text.h"
 #include "shell/shell_actions.h"
 #include "transfer/clipboard.h"
@@ -129,6 +131,15 @@ std::vector<WCHAR> item_path_list(HWND view, const FolderItem* item) {
     return list;
 }
 
+// The cache's rows of the files of the list that an operation deleted,
+// moved or renamed (and of everything under such folders); a file still
+// there keeps them.
+void ForgetThumbnailsOfGone(const WCHAR* paths) {
+    for (const WCHAR* path = paths; path && *path; path += std::wcslen(path) + 1)
+        if (GetFileAttributesW(long_path_form(path).data()) == INVALID_FILE_ATTRIBUTES)
+            thumbnail_cache_forget(thumbnail_cache, path);
+}
+
 void Rename(HWND view) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing || !state->currentItem || !state->currentItem->path) return;
@@ -138,7 +149,11 @@ void Rename(HWND view) {
     RECT window{};
     GetWindowRect(view, &window);
     const FolderItem* item = state->currentItem;
+    // Copied (a list of one): a refresh while the dialog is up may free the item.
+    std::vector<WCHAR> old_path(item->path, item->path + std::wcslen(item->path) + 1);
+    old_path.push_back(0);
     rename_dialog(view, item->path, item->wide_name, window.left + x, window.top + y);
+    ForgetThumbnailsOfGone(old_path.data());
 }
 
 // Cut and copy take the current item alone; the view does not mark it.
@@ -186,6 +201,7 @@ int CarryOutDrop(HWND view, int choice, const WCHAR* target, const WCHAR* list) 
         break;
     case MOVE:
         error = file_move_to(view, target, list);
+        ForgetThumbnailsOfGone(list);
         failure = IDS_MOVE_FAILED;
         break;
     case SHORTCUT:
@@ -232,7 +248,9 @@ void ConfirmDelete(HWND view, int recycle) {
             return;
         recycle = 0;
     }
-    if (const DWORD error = file_delete(view, path.data(), recycle))
+    const DWORD error = file_delete(view, path.data(), recycle);
+    ForgetThumbnailsOfGone(path.data());
+    if (error)
         report_failure(view, IDS_DELETE_FAILED, name.c_str(), error);
 }
 

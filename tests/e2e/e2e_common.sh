@@ -146,3 +146,49 @@ e2e_close_korvane() {
     grep -qx 'ToolBar=[-0-9,]*' <<<"$ini" && grep -q '^TextLogFont=' <<<"$ini" ||
         fail "Korvane did not write its settings to $app/Korvane.ini"
 }
+
+# Thumbnails on screen, checked pixel for pixel against korvane-thumbnail's
+# at box 96 (made into $work/expected/<picture>.bmp): the INI lines that
+# give the view box 96 and mark the first cell with a focus colour nothing
+# else on the screen has. Cells are then 106 x 151 (space 10, captions of
+# 15), the picture box at (5, 20) in the cell, the first item current at the
+# view's origin.
+e2e_cells_ini=$'[color]\r\nForcusColor=3386129\r\n[size]\r\nIconSizeX=96\r\nIconSizeY=96\r\n'
+
+e2e_shot() { import -display "$DISPLAY" -window root "$work/shot.png"; }
+# Box "W H X Y" of the first cell on the last shot (its focus colour).
+e2e_first_cell() {
+    read -r w h x0 y0 < <(convert "$work/shot.png" -fill black +opaque 'rgb(17,171,51)' -format '%@\n' info: \
+        2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/')
+}
+
+# Whether the thumbnail of picture at list position index (1-based) on the
+# last shot equals the tool's, pixel for pixel; sets differing.
+e2e_cell_shows() { # index picture
+    local index=$1 expected="$work/expected/$2.bmp"
+    local tw th
+    read -r tw th < <(identify -format '%w %h\n' "$expected")
+    local x=$((x0 + (index - 1) * 106 + 5 + (96 - tw) / 2)) y=$((y0 + 20 + (96 - th) / 2))
+    convert "$work/shot.png" -crop "${tw}x${th}+${x}+${y}" +repage "$work/cell.png"
+    differing=$(compare -metric AE "$work/cell.png" "$expected" null: 2>&1 || true)
+    [ "$differing" = 0 ]
+}
+# New shots until every cell shows its picture (pairs of index and picture),
+# for up to 20 s; then each is checked on the last shot.
+e2e_cells_show() { # index picture ...
+    local cells=("$@")
+    e2e_until 'e2e_shot; e2e_cells_on_shot "${cells[@]}"' 20 || true
+    while [ $# -gt 0 ]; do
+        if ! e2e_cell_shows "$1" "$2"; then
+            cp "$work/shot.png" "$KORVANE_BUILD/${e2e_name// /-}-failed.png"
+            fail "cell $1 shows $2 with $differing pixels different"
+        fi
+        shift 2
+    done
+}
+e2e_cells_on_shot() { # index picture ...
+    while [ $# -gt 0 ]; do
+        e2e_cell_shows "$1" "$2" || return 1
+        shift 2
+    done
+}

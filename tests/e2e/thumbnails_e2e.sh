@@ -32,54 +32,15 @@ for picture in "$work"/pics/* "$work"/spare/*; do
         fail "korvane-thumbnail refused $picture"
 done
 
-# A focus colour nothing else on the screen has marks the first cell.
-printf '[color]\r\nForcusColor=3386129\r\n[size]\r\nIconSizeX=96\r\nIconSizeY=96\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=900\r\nWindowHeight=500\r\n' \
-    "$(e2e_winpath "$work/pics")" > "$work/app/Korvane.ini"
+printf '%s[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=0\r\nWindowPosY=0\r\nWindowWidth=900\r\nWindowHeight=500\r\n' \
+    "$e2e_cells_ini" "$(e2e_winpath "$work/pics")" > "$work/app/Korvane.ini"
 
 e2e_start_korvane "$work/app" pics
 
-shot() { import -display "$DISPLAY" -window root "$work/shot.png"; }
-# Box "W H X Y" of the first cell on the last shot (its focus colour).
-first_cell() {
-    read -r w h x0 y0 < <(convert "$work/shot.png" -fill black +opaque 'rgb(17,171,51)' -format '%@\n' info: \
-        2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9-]+)\+([0-9-]+)$/\1 \2 \3 \4/')
-}
-
-# Whether the thumbnail of picture at list position index (1-based) on the
-# last shot equals the tool's, pixel for pixel; sets differing.
-cell_shows() { # index picture
-    local index=$1 expected="$work/expected/$2.bmp"
-    local tw th
-    read -r tw th < <(identify -format '%w %h\n' "$expected")
-    local x=$((x0 + (index - 1) * 106 + 5 + (96 - tw) / 2)) y=$((y0 + 20 + (96 - th) / 2))
-    convert "$work/shot.png" -crop "${tw}x${th}+${x}+${y}" +repage "$work/cell.png"
-    differing=$(compare -metric AE "$work/cell.png" "$expected" null: 2>&1 || true)
-    [ "$differing" = 0 ]
-}
-# New shots until every cell shows its picture (pairs of index and picture),
-# for up to 20 s; then each is checked on the last shot.
-cells_show() { # index picture ...
-    local cells=("$@")
-    e2e_until 'shot; cells_on_shot "${cells[@]}"' 20 || true
-    while [ $# -gt 0 ]; do
-        if ! cell_shows "$1" "$2"; then
-            cp "$work/shot.png" "$KORVANE_BUILD/e2e-thumbnails-failed.png"
-            fail "cell $1 shows $2 with $differing pixels different"
-        fi
-        shift 2
-    done
-}
-cells_on_shot() { # index picture ...
-    while [ $# -gt 0 ]; do
-        cell_shows "$1" "$2" || return 1
-        shift 2
-    done
-}
-
 # Box 96: cells of 106 x 151 (space 10, captions of 15), the picture box at
 # (5, 20) in the cell. The first item is current at the view's origin.
-e2e_until 'shot; first_cell; [ "$w $h" = "106 151" ]' || fail "first cell box is ${w}x${h}, not 106x151"
-cells_show 1 a.bmp 2 b.jpg 3 c.png 4 e.gif 5 f.webp 6 g.jpg
+e2e_until 'e2e_shot; e2e_first_cell; [ "$w $h" = "106 151" ]' || fail "first cell box is ${w}x${h}, not 106x151"
+e2e_cells_show 1 a.bmp 2 b.jpg 3 c.png 4 e.gif 5 f.webp 6 g.jpg
 read -r gw gh < <(identify -format '%w %h\n' "$work/expected/g.jpg.bmp")
 { [ "$gh" = 96 ] && [ "$gw" -lt 96 ]; } || fail "the turned JPEG's thumbnail is ${gw}x${gh}, not upright"
 cp "$work/shot.png" "$KORVANE_BUILD/e2e-thumbnails.png"
@@ -92,9 +53,9 @@ columns=$(((WIDTH - 2 * (x0 - X)) / 106))
 # From outside: a picture copied in comes at the end with its thumbnail,
 # a deleted one goes and the rest close up.
 cp "$work/spare/d.png" "$work/pics/d.png"
-cells_show 7 d.png
+e2e_cells_show 7 d.png
 rm "$work/pics/a.bmp"
-cells_show 1 b.jpg 6 d.png
+e2e_cells_show 1 b.jpg 6 d.png
 
 e2e_close_korvane
 echo "thumbnails e2e: passed"

@@ -4,6 +4,7 @@
 // has processors.
 #include "folder/thumbnail_worker.h"
 
+#include "cache/thumbnail_row.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -400,4 +401,98 @@ TEST(ThumbDecoders, ZeroOrLessIsOnePerProcessorAndThereIsAMost) {
     EXPECT_EQ(thumbs_decoder_count(1), 1);
     EXPECT_EQ(thumbs_decoder_count(4), 4);
     EXPECT_EQ(thumbs_decoder_count(100000), kMostThumbDecoders);
+}
+
+namespace {
+
+// A 24-bit BMP whose every pixel differs from its neighbours, so that a
+// thumbnail shows any wrong pixel.
+Bytes pattern_bmp(int width, int height, int seed) {
+    Bytes bytes = solid_bmp(width, height, 0, 0, 0);
+    unsigned state = unsigned(seed) * 2654435761u;
+    for (std::size_t i = 54; i < bytes.size(); ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = std::uint8_t(state >> 16);
+    }
+    return bytes;
+}
+
+std::vector<unsigned char> thumbnail_pixels(HBITMAP bitmap) {
+    int width = 0, height = 0;
+    const auto* pixels = static_cast<const unsigned char*>(thumbnail_pixels_of(bitmap, &width, &height));
+    if (!pixels) return {};
+    return std::vector<unsigned char>(pixels, pixels + std::size_t(width) * height * 4);
+}
+
+// Rewrites a file's bytes but keeps its size and last-write time, as if
+// it were unchanged: only the cache can still give its thumbnail.
+void spoil_keeping_time(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA before{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    std::vector<char> junk(before.nFileSizeLow, 'x');
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, junk.data(), DWORD(junk.size()), &written, nullptr));
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &before.ftLastWriteTime));
+    CloseHandle(file);
+}
+
+}  // namespace
+
+// A folder opened again: every thumbnail comes from the cache, no picture
+// is decoded, and each is the first decode's pixel for pixel; a file
+// written since is decoded again.
+TEST_F(WorkerTest, ASecondOpenDecodesNothingAndShowsTheSamePixels) {
+    for (int i = 1; i <= 6; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d.bmp", i);
+        add(name, pattern_bmp(50 + 7 * i, 40 + 3 * i, i));
+    }
+    TempDir cache_folder;
+    ThumbnailCache* cache = thumbnail_cache_open({wide_text(cache_folder.file("thumbs.db"))}, 1 << 30);
+    ASSERT_NE(cache, nullptr);
+    ThumbRunSource cached = source();
+    cached.cache = cache;
+
+    ASSERT_TRUE(thumbs_start_all(nullptr, cached));
+    wait_for_run();
+    thumbnail_cache_flush(cache);
+    EXPECT_EQ(thumbnail_cache_counts(cache).misses, 6);
+    std::vector<std::vector<unsigned char>> first;
+    for (FolderItem* item : records) {
+        first.push_back(thumbnail_pixels(item->thumbnail));
+        ASSERT_FALSE(first.back().empty()) << item->name;
+        // As a new visit finds it: no thumbnail yet.
+        DeleteObject(item->thumbnail);
+        item->thumbnail = nullptr;
+        item->thumbnail_box_width = item->thumbnail_box_height = 0;
+        item->pict_width = item->pict_height = 0;
+        spoil_keeping_time(item->path);
+    }
+
+    ASSERT_TRUE(thumbs_start_all(nullptr, cached));
+    wait_for_run();
+    ThumbnailCacheCounts counts = thumbnail_cache_counts(cache);
+    EXPECT_EQ(counts.hits, 6);
+    EXPECT_EQ(counts.misses, 6) << "decoded the second time";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(thumbnail_pixels(records[i]->thumbnail), first[i]) << records[i]->name;
+        EXPECT_EQ(records[i]->pict_width, LONG(50 + 7 * (i + 1)));
+    }
+
+    // Written anew (a new write time): decoded, and the new picture shown.
+    FolderItem* rewritten = records[2];
+    Sleep(20);
+    ASSERT_TRUE(write_file_bytes(folder.file("p3.bmp"), pattern_bmp(90, 30, 77)));
+    rewritten->thumbnail_box_width = 0;
+    ASSERT_TRUE(thumbs_start_all(nullptr, cached));
+    wait_for_run();
+    EXPECT_EQ(thumbnail_cache_counts(cache).misses, 7);
+    EXPECT_EQ(rewritten->pict_width, 90);
+    ThumbnailResult fresh{};
+    ASSERT_TRUE(make_thumbnail(rewritten->path, 32, 32, &fresh));
+    EXPECT_EQ(thumbnail_pixels(rewritten->thumbnail), thumbnail_pixels(fresh.bitmap));
+    DeleteObject(fresh.bitmap);
+    thumbnail_cache_close(cache);
 }

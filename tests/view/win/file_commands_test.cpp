@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "cache/thumbnail_cache.h"
+#include "pictures/resampler.h"
 #include "shell/file_operations.h"
 #include "shell/name_dialogs.h"
 #include "shell/shortcut.h"
@@ -294,4 +296,64 @@ TEST_F(FileCommands, BackgroundMenuOutsideTheFileSystemHoldsOnlyProperties) {
         ShowBackgroundMenu(view);
     }
     EXPECT_EQ(entries, 3);  // new folder, separator, properties
+}
+
+// The cache keeps no rows of files Korvane deleted or renamed, nor of files
+// a listing no longer finds; a file whose deletion was cancelled keeps its own.
+TEST_F(FileCommands, DeletedAndRenamedFilesLeaveTheCache) {
+    make_file("gone.dat", 10);
+    make_file("old.dat", 10);
+    make_file("keep.dat", 10);
+    TempDir cache_folder;
+    thumbnail_cache = thumbnail_cache_open({wide_text(cache_folder.file("thumbs.db"))}, 1 << 20);
+    ASSERT_NE(thumbnail_cache, nullptr);
+    auto key_of = [](const std::wstring& path) { return ThumbnailKey{path.c_str(), 10, 1, 32, 32, 1}; };
+    auto cached = [&](const std::string& name) {
+        const std::wstring path = wide_text(folder.file(name));
+        ThumbnailResult found{};
+        if (!thumbnail_cache_look_up(thumbnail_cache, key_of(path), &found)) return false;
+        DeleteObject(found.bitmap);
+        return true;
+    };
+    for (const char* name : {"gone.dat", "old.dat", "keep.dat", "vanished.dat"}) {
+        const std::wstring path = wide_text(folder.file(name));
+        ThumbnailResult made{32, 32, make_dib32(32, 32, nullptr)};
+        thumbnail_cache_store(thumbnail_cache, key_of(path), made);
+        DeleteObject(made.bitmap);
+    }
+    thumbnail_cache_flush(thumbnail_cache);
+    ASSERT_TRUE(cached("vanished.dat"));
+    start();
+    thumbnail_cache_flush(thumbnail_cache);
+    EXPECT_FALSE(cached("vanished.dat"));
+    EXPECT_TRUE(cached("gone.dat"));
+    auto make_current = [&](const char* name) {
+        for (FolderItem* it : items())
+            if (std::string(it->name) == name) SetCurrentItem(view, it);
+    };
+    make_current("gone.dat");
+    {
+        ModalAnswer answer([](HWND box) { PostMessageA(box, WM_COMMAND, IDOK, 0); });
+        command(IDM_DELETE_NOW);
+    }
+    make_current("keep.dat");
+    {
+        ModalAnswer answer([](HWND box) { PostMessageA(box, WM_COMMAND, IDCANCEL, 0); });
+        command(IDM_DELETE_NOW);
+    }
+    make_current("old.dat");
+    {
+        ModalAnswer answer([](HWND dialog) {
+            SetDlgItemTextA(dialog, 1002, "new.dat");
+            PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        });
+        command(IDM_RENAME);
+    }
+    ASSERT_TRUE(exists(folder.file("new.dat")));
+    thumbnail_cache_flush(thumbnail_cache);
+    EXPECT_FALSE(cached("gone.dat"));
+    EXPECT_FALSE(cached("old.dat"));
+    EXPECT_TRUE(cached("keep.dat"));
+    thumbnail_cache_close(thumbnail_cache);
+    thumbnail_cache = nullptr;
 }
