@@ -23,7 +23,8 @@ std::atomic<std::int64_t> held{0};
 std::atomic<std::int64_t> peak{0};
 std::atomic<bool> counting{false};
 
-void note_allocated(std::size_t bytes) {
+// Unused where no hook can count (a build with neither wrapping nor ASan).
+[[maybe_unused]] void note_allocated(std::size_t bytes) {
     if (!counting.load(std::memory_order_relaxed)) return;
     std::int64_t now = held.fetch_add(std::int64_t(bytes)) + std::int64_t(bytes);
     std::int64_t seen = peak.load();
@@ -31,7 +32,7 @@ void note_allocated(std::size_t bytes) {
     }
 }
 
-void note_freed(std::size_t bytes) {
+[[maybe_unused]] void note_freed(std::size_t bytes) {
     if (counting.load(std::memory_order_relaxed)) held.fetch_sub(std::int64_t(bytes));
 }
 
