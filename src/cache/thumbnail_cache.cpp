@@ -658,7 +658,7 @@ int thumbnail_cache_look_up(ThumbnailCache* cache, const ThumbnailKey& key, Thum
     }
     ++cache->hits;
     CacheJob touch;
-        touch.kind = CacheJob::Touch;
+    touch.kind = CacheJob::Touch;
     touch.row = found;
     queue(*cache, std::move(touch));
     return 1;
