@@ -12,7 +12,9 @@ constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
 template <typename Function>
 Function entry(const char* module, const char* name) {
     HMODULE library = GetModuleHandleA(module);
-    if (!library) library = LoadLibraryA(module);
+    // Only the system's own copy: where the system has none (shcore before
+    // Windows 8.1), a bare name would take one planted beside the program.
+    if (!library) library = LoadLibraryExA(module, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!library) return nullptr;
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
