@@ -52,6 +52,15 @@ struct ScratchPicture {
     LONG height;
 };
 
+// A whole-picture block (its header gives the size) as the loader takes it;
+// 0 for no block.
+inline int whole_scratch_picture(void* block, std::size_t block_bytes, ScratchPicture* picture) {
+    if (!block) return 0;
+    const BITMAPINFOHEADER* header = packed_dib_header(block);
+    *picture = ScratchPicture{block, block_bytes, header->biWidth, header->biHeight};
+    return 1;
+}
+
 // The caller's scratch, or, when it has none, one of the call's own that is
 // given back when the call ends.
 struct ScratchOfCall {

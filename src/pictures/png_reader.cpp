@@ -282,8 +282,5 @@ PackedDib read_png(std::FILE* file) {
 int read_png_to_scratch(std::FILE* file, PictureScratch* scratch, ScratchPicture* picture) {
     std::size_t block_bytes = 0;
     void* block = read_png_block(file, scratch, &block_bytes);
-    if (!block) return 0;
-    const BITMAPINFOHEADER* header = packed_dib_header(block);
-    *picture = ScratchPicture{block, block_bytes, header->biWidth, header->biHeight};
-    return 1;
+    return whole_scratch_picture(block, block_bytes, picture);
 }

@@ -95,11 +95,7 @@ inline PackedDib read_bmp_bytes(const Bytes& bytes) {
     TempDir dir;
     std::string path = dir.file("picture.bmp");
     if (!write_file_bytes(path, bytes)) return nullptr;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return nullptr;
-    PackedDib packed = read_bmp(file);
-    std::fclose(file);
-    return packed;
+    return read_picture_with(path, read_bmp);
 }
 
 inline PackedDib read_built_bmp(const BmpFile& bmp) { return read_bmp_bytes(make_bmp_bytes(bmp)); }

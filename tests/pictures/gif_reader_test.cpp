@@ -86,21 +86,13 @@ std::vector<GifCase> gif_cases() {
     return cases;
 }
 
-PackedDib read_gif_file(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return nullptr;
-    PackedDib block = read_gif(file);
-    std::fclose(file);
-    return block;
-}
-
 TEST(GifReader, FirstFrameThroughItsPaletteWithTransparencyBlack) {
     TempDir dir;
     for (const GifCase& c : gif_cases()) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("picture.gif");
         ASSERT_TRUE(write_file_bytes(path, encode_gif(c.picture)));
-        PackedDib block = read_gif_file(path);
+        PackedDib block = read_picture_with(path, read_gif);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(packed_dib_header(block)->biWidth, c.picture.screen_width);
         EXPECT_EQ(packed_dib_header(block)->biHeight, c.picture.screen_height);
@@ -122,7 +114,7 @@ TEST(GifReader, AgreesWithGiflibsOwnDecoder) {
         // The tool is built like the libraries, with AddressSanitizer, and leaks on exit.
         const std::string command = "ASAN_OPTIONS=detect_leaks=0 " + std::string(KORVANE_GIF2RGB) + " -1 -o '" + out + "' '" + path + "' 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        PackedDib block = read_gif_file(path);
+        PackedDib block = read_picture_with(path, read_gif);
         ASSERT_NE(block, nullptr);
         EXPECT_TRUE(rgb_of_block(block) == read_file_bytes(out));
         GlobalFree(block);
@@ -142,7 +134,7 @@ TEST(GifReader, FileCutShortKeepsItsRowsAndOneWithoutRowsIsRefused) {
     const std::string path = dir.file("cut.gif");
     Bytes half(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2));
     ASSERT_TRUE(write_file_bytes(path, half));
-    PackedDib block = read_gif_file(path);
+    PackedDib block = read_picture_with(path, read_gif);
     ASSERT_NE(block, nullptr);
     const Rgb rgb = rgb_of_block(block);
     GlobalFree(block);
@@ -155,11 +147,11 @@ TEST(GifReader, FileCutShortKeepsItsRowsAndOneWithoutRowsIsRefused) {
     for (std::size_t size : {std::size_t(6), std::size_t(13), header, header + 3}) {
         SCOPED_TRACE(size);
         ASSERT_TRUE(write_file_bytes(path, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(size))));
-        EXPECT_EQ(read_gif_file(path), nullptr);
+        EXPECT_EQ(read_picture_with(path, read_gif), nullptr);
     }
     // A screen without any frame.
     ASSERT_TRUE(write_file_bytes(path, encode_gif(GifPicture{8, 8, gif_palette(1, 0), {}})));
-    EXPECT_EQ(read_gif_file(path), nullptr);
+    EXPECT_EQ(read_picture_with(path, read_gif), nullptr);
 }
 
 TEST(GifReader, TheLoaderFindsItByContent) {

@@ -53,14 +53,6 @@ Rgb over_black(const std::vector<std::uint8_t>& rgba) {
     return rgb;
 }
 
-PackedDib read_webp_file(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return nullptr;
-    PackedDib block = read_webp(file);
-    std::fclose(file);
-    return block;
-}
-
 TEST(WebpReader, LosslessPicturesReadExactlyWithAlphaOverBlack) {
     TempDir dir;
     for (bool alpha : {false, true}) {
@@ -68,7 +60,7 @@ TEST(WebpReader, LosslessPicturesReadExactlyWithAlphaOverBlack) {
         const RgbaPicture picture = rgba_pattern(71, 43, alpha);
         const std::string path = dir.file("picture.webp");
         ASSERT_TRUE(write_file_bytes(path, encode_webp(picture, true)));
-        PackedDib block = read_webp_file(path);
+        PackedDib block = read_picture_with(path, read_webp);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(packed_dib_header(block)->biWidth, 71);
         EXPECT_EQ(packed_dib_header(block)->biHeight, 43);
@@ -83,7 +75,7 @@ TEST(WebpReader, AnAnimationShowsItsFirstFrame) {
     TempDir dir;
     const std::string path = dir.file("animation.webp");
     ASSERT_TRUE(write_file_bytes(path, encode_webp_animation({first, second})));
-    PackedDib block = read_webp_file(path);
+    PackedDib block = read_picture_with(path, read_webp);
     ASSERT_NE(block, nullptr);
     EXPECT_TRUE(rgb_of_block(block, GlobalSize(block)) == over_black(first.pixels));
     GlobalFree(block);
@@ -101,7 +93,7 @@ TEST(WebpReader, FileCutShortKeepsItsRowsAndOneWithoutRowsIsRefused) {
     TempDir dir;
     const std::string path = dir.file("cut.webp");
     ASSERT_TRUE(write_file_bytes(path, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() * 2 / 3))));
-    PackedDib block = read_webp_file(path);
+    PackedDib block = read_picture_with(path, read_webp);
     ASSERT_NE(block, nullptr);
     const Rgb rgb = rgb_of_block(block, GlobalSize(block));
     GlobalFree(block);
@@ -111,7 +103,7 @@ TEST(WebpReader, FileCutShortKeepsItsRowsAndOneWithoutRowsIsRefused) {
     for (std::size_t size : {std::size_t(12), std::size_t(30), std::size_t(40)}) {
         SCOPED_TRACE(size);
         ASSERT_TRUE(write_file_bytes(path, Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(size))));
-        EXPECT_EQ(read_webp_file(path), nullptr);
+        EXPECT_EQ(read_picture_with(path, read_webp), nullptr);
     }
 }
 
@@ -142,7 +134,7 @@ TEST(WebpReader, AgreesWithLibwebpsOwnDecoderAtFullSizeAndScaled) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.file("picture.webp");
         ASSERT_TRUE(write_file_bytes(path, c.bytes));
-        PackedDib block = read_webp_file(path);
+        PackedDib block = read_picture_with(path, read_webp);
         ASSERT_NE(block, nullptr);
         EXPECT_TRUE(rgb_of_block(block, GlobalSize(block)) == over_black(dwebp(path, "", dir)));
         GlobalFree(block);

@@ -22,6 +22,14 @@ std::string fixture_path(const std::string& name) {
     return path;
 }
 
+PackedDib read_picture_with(const std::string& path, PackedDib (*reader)(std::FILE* file)) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return nullptr;
+    PackedDib block = reader(file);
+    std::fclose(file);
+    return block;
+}
+
 Bytes read_file_bytes(const std::string& path) {
     Bytes bytes;
     if (FILE* file = std::fopen(path.c_str(), "rb")) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/packed_dib.h"
 #include "pictures/picture_file.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -22,6 +23,9 @@ std::string code_page_text(const std::wstring& text);
 #endif
 
 Bytes read_file_bytes(const std::string& path);
+// The file at path through one of the readers that take a whole picture;
+// null when it cannot be opened or the reader refuses it.
+PackedDib read_picture_with(const std::string& path, PackedDib (*reader)(std::FILE* file));
 bool write_file_bytes(const std::string& path, const Bytes& bytes);
 
 // A fresh empty folder, removed with everything in it when the object goes.
