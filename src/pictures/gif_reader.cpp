@@ -126,15 +126,7 @@ void* read_gif_block(std::FILE* file, PictureScratch* scratch, std::size_t* bloc
         }
     }
 
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = LONG(width);
-    header.biHeight = LONG(height);
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = DWORD(pixel_bytes);
-    std::memcpy(read.block, &header, sizeof header);
+    packed_dib_write_32_bit_header(read.block, LONG(width), LONG(height), pixel_bytes);
     void* block = read.block;
     read.block = nullptr;
     return block;

@@ -236,15 +236,7 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     }
     jpeg_finish_decompress(&decoder);
 
-    BITMAPINFOHEADER* header = packed_dib_header(block);
-    std::memset(header, 0, sizeof *header);
-    header->biSize = 40;
-    header->biWidth = LONG(block_width);
-    header->biHeight = LONG(block_height);
-    header->biPlanes = 1;
-    header->biBitCount = 32;
-    header->biCompression = BI_RGB;
-    header->biSizeImage = DWORD(image_bytes);
+    packed_dib_write_32_bit_header(block, LONG(block_width), LONG(block_height), image_bytes);
     *result = JpegDecode{block, std::size_t(40 + image_bytes), decoder.image_width, decoder.image_height, factor};
     jpeg_destroy_decompress(&decoder);
     return 1;

@@ -50,15 +50,7 @@ int turn_picture_upright(ScratchPicture* picture, int orientation, PictureScratc
         for (int x = 0; x < width; ++x, at += step) target[at] = row[std::size_t(x)];
     }
 
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = upright_width;
-    header.biHeight = upright_height;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = DWORD(pixel_bytes);
-    std::memcpy(block, &header, sizeof header);
+    packed_dib_write_32_bit_header(block, upright_width, upright_height, pixel_bytes);
     picture->block = block;
     picture->block_bytes = block_bytes;
     if (swaps) {

@@ -1,5 +1,7 @@
 #include "pictures/packed_dib.h"
 
+#include <cstring>
+
 namespace {
 
 std::uint64_t magnitude(LONG value) {
@@ -33,4 +35,16 @@ void packed_dib_fix_header(BITMAPINFOHEADER* header) {
         std::uint64_t rows = magnitude(header->biHeight);
         if (row == 0 || rows <= 0xFFFFFFFFu / row) header->biSizeImage = DWORD(row * rows);
     }
+}
+
+void packed_dib_write_32_bit_header(PackedDib block, LONG width, LONG height, std::uint64_t image_bytes) {
+    BITMAPINFOHEADER header{};
+    header.biSize = 40;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(image_bytes);
+    std::memcpy(block, &header, sizeof header);
 }

@@ -33,6 +33,10 @@ std::uint64_t packed_dib_row_bytes(std::uint32_t width, unsigned bit_count);
 // A bit count a DIB may have: 1, 4, 8, 16, 24 or 32.
 int packed_dib_bit_count_is_valid(unsigned bit_count);
 
+// Writes the header of a 32-bit DIB without colour table at the start of
+// block: width x height (negative: top-down), image_bytes of pixels.
+void packed_dib_write_32_bit_header(PackedDib block, LONG width, LONG height, std::uint64_t image_bytes);
+
 // The block's header, colour table and pixel area.
 inline BITMAPINFOHEADER* packed_dib_header(PackedDib packed) {
     return static_cast<BITMAPINFOHEADER*>(packed);

@@ -82,15 +82,8 @@ int decode(IWICImagingFactory* factory, const WCHAR* path, PictureScratch* scrat
         return 0;
     }
     lay_pixels_over_black(target, std::size_t(pixels));
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = LONG(width);
-    header.biHeight = -LONG(height);  // the rows come top-down
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = DWORD(pixel_bytes);
-    std::memcpy(block, &header, sizeof header);
+    // The rows come top-down.
+    packed_dib_write_32_bit_header(block, LONG(width), -LONG(height), pixel_bytes);
     *picture = ScratchPicture{block, block_bytes, LONG(width), LONG(height)};
     return 1;
 }

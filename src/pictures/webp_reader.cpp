@@ -34,18 +34,6 @@ int read_whole_file(std::FILE* file, EncodedFile* encoded) {
     return encoded->bytes && std::fread(encoded->bytes, 1, encoded->size, file) == encoded->size;
 }
 
-void write_header(void* block, int width, int height) {
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = DWORD(std::uint64_t(width) * 4 * std::uint64_t(height));
-    std::memcpy(block, &header, sizeof header);
-}
-
 // A still picture decoded at width x height into the block's bottom-up
 // rows. A file cut short is read again incrementally for the rows it holds.
 int decode_still(const EncodedFile& encoded, const WebPBitstreamFeatures& features, int width, int height,
@@ -153,7 +141,7 @@ int decode_webp(std::FILE* file, int box_width, int box_height, PictureScratch* 
     }
     // An animation's canvas starts transparent wherever its frame has alpha or not.
     if (features.has_alpha || features.has_animation) lay_pixels_over_black(target, std::size_t(pixel_bytes / 4));
-    write_header(block, width, height);
+    packed_dib_write_32_bit_header(block, width, height, std::uint64_t(width) * 4 * std::uint64_t(height));
     *result = WebpDecode{block, block_bytes, features.width, features.height};
     return 1;
 }
