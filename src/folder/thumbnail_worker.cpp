@@ -291,6 +291,19 @@ int take_item(ThumbRun& w, FolderItem** item, int* position) {
     return 0;
 }
 
+// The cache's key for the file at path (read through file): its size and
+// write time as they are now, not as listed, so a rewritten file is a miss.
+// false when the run has no cache or the file cannot be asked.
+bool cache_key_of(const ThumbRun& w, const WCHAR* path, const WCHAR* file, ThumbnailKey* key) {
+    if (!w.cache) return false;
+    WIN32_FILE_ATTRIBUTE_DATA found{};
+    if (!GetFileAttributesExW(file, GetFileExInfoStandard, &found)) return false;
+    *key = ThumbnailKey{path, std::uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow,
+                        std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 | found.ftLastWriteTime.dwLowDateTime,
+                        w.box_width, w.box_height, w.upright};
+    return true;
+}
+
 // One decoder's walk: it takes items in the worklist's order, N decoders
 // side by side, so the first visible cells still come first. Once stop is
 // set, a decoder left behind in a plug-in touches nothing but its own run:
@@ -315,18 +328,12 @@ void decode_items(ThumbRun& w) {
         // A path of MAX_PATH units or more is read through its \\?\ form.
         const std::vector<WCHAR> file = long_path_form(path.c_str());
         if (file.empty()) continue;
-        // The file as it is now, not as listed: a rewritten file is a miss.
-        WIN32_FILE_ATTRIBUTE_DATA found{};
-        if (!GetFileAttributesExW(file.data(), GetFileExInfoStandard, &found)) continue;
-        const ThumbnailKey key{path.c_str(),
-                               std::uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow,
-                               std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 |
-                                   found.ftLastWriteTime.dwLowDateTime,
-                               w.box_width, w.box_height, w.upright};
-        if (!thumbnail_cache_look_up(w.cache, key, &result)) {
+        ThumbnailKey key{};
+        const bool cached = cache_key_of(w, path.c_str(), file.data(), &key);
+        if (!cached || !thumbnail_cache_look_up(w.cache, key, &result)) {
             if (!make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
                 continue;
-            thumbnail_cache_store(w.cache, key, result);
+            if (cached) thumbnail_cache_store(w.cache, key, result);
         }
         StoreNotice notice;
         {
