@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "block_rgb.h"
 #include "gif_encoder.h"
 #include "pictures/dib_decoder.h"
 #include "pictures/gif_reader.h"
@@ -16,20 +17,7 @@
 
 namespace {
 
-// Red, green, blue of every pixel, top row first.
-using Rgb = std::vector<std::uint8_t>;
-
-Rgb rgb_of_block(PackedDib block) {
-    DibDecoder decoder;
-    if (!block || !dib_decoder_open(block, GlobalSize(block), &decoder)) return {};
-    Rgb rgb;
-    std::vector<RGBQUAD> row(std::size_t(decoder.width));
-    for (int y = 0; y < decoder.height; ++y) {
-        dib_decode_row(decoder, y, decoder.width, row.data());
-        for (const RGBQUAD& p : row) rgb.insert(rgb.end(), {p.rgbRed, p.rgbGreen, p.rgbBlue});
-    }
-    return rgb;
-}
+Rgb rgb_of_block(PackedDib block) { return ::rgb_of_block(block, block ? GlobalSize(block) : 0); }
 
 // What the first frame shows: its palette's colours, black where it is
 // transparent or does not reach.

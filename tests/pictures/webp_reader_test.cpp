@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "block_rgb.h"
 #include "webp_encoder.h"
 #include "pictures/dib_decoder.h"
 #include "pictures/picture_loader.h"
@@ -15,21 +16,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-// Red, green, blue of every pixel, top row first.
-using Rgb = std::vector<std::uint8_t>;
-
-Rgb rgb_of_block(const void* block, std::size_t bytes) {
-    DibDecoder decoder;
-    if (!block || !dib_decoder_open(block, bytes, &decoder)) return {};
-    Rgb rgb;
-    std::vector<RGBQUAD> row(std::size_t(decoder.width));
-    for (int y = 0; y < decoder.height; ++y) {
-        dib_decode_row(decoder, y, decoder.width, row.data());
-        for (const RGBQUAD& p : row) rgb.insert(rgb.end(), {p.rgbRed, p.rgbGreen, p.rgbBlue});
-    }
-    return rgb;
-}
 
 Rgb rgb_of_bitmap(HBITMAP bitmap) {
     BITMAP bm{};
