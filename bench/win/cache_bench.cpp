@@ -45,7 +45,7 @@ bool range_has_thumbnails(const ViewState& state, int first, int count) {
     PtrNode* node = ptrlist_at(state.listing->items, first);
     for (int i = 0; node && i < count; ++i, node = node->next) {
         auto* item = static_cast<FolderItem*>(node->data);
-        if (item && !item->thumbnail) return false;
+        if (item && !item->thumbnail.bitmap) return false;
     }
     return true;
 }

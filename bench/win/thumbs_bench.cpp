@@ -64,7 +64,7 @@ bool range_has_thumbnails(const ViewState& state, int first, int count) {
     for (int i = 0; node && i < count; ++i, node = node->next) {
         auto* item = static_cast<FolderItem*>(node->data);
         // Made for the present box, not one left from the last.
-        if (item && (!item->thumbnail || item->thumbnail_box_width != settings.IconSizeX)) return false;
+        if (item && (!item->thumbnail.bitmap || item->thumbnail_box_width != settings.IconSizeX)) return false;
     }
     return true;
 }
@@ -72,7 +72,7 @@ bool range_has_thumbnails(const ViewState& state, int first, int count) {
 int thumbnails_kept(const ViewState& state) {
     int kept = 0;
     for (PtrNode* node = state.listing->items; node; node = node->next)
-        if (node->data && static_cast<FolderItem*>(node->data)->thumbnail) ++kept;
+        if (node->data && static_cast<FolderItem*>(node->data)->thumbnail.bitmap) ++kept;
     return kept;
 }
 

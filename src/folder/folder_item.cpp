@@ -1,16 +1,6 @@
 #include "folder/folder_item.h"
 
-#include <cstddef>
 #include <cstring>
-
-#include "pictures/picture_loader.h"
-
-// The worker copies a ThumbnailResult into the item's triple as one unit.
-static_assert(offsetof(FolderItem, pict_height) - offsetof(FolderItem, pict_width) ==
-                      offsetof(ThumbnailResult, height) - offsetof(ThumbnailResult, width) &&
-                  offsetof(FolderItem, thumbnail) - offsetof(FolderItem, pict_width) ==
-                      offsetof(ThumbnailResult, bitmap) - offsetof(ThumbnailResult, width),
-              "FolderItem's thumbnail fields must be laid out as a ThumbnailResult");
 
 static_assert((SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK | SFGAO_CANRENAME | SFGAO_CANDELETE |
                       SFGAO_HASPROPSHEET | SFGAO_DROPTARGET | SFGAO_LINK | SFGAO_SHARE | SFGAO_GHOSTED |
@@ -31,8 +21,8 @@ void folder_item_free(IMalloc* allocator, PtrNode* node) {
     auto* item = static_cast<FolderItem*>(node->data);
     if (item->pidl) allocator->Free(item->pidl);
     item->pidl = nullptr;
-    if (item->thumbnail) DeleteObject(item->thumbnail);
-    item->thumbnail = nullptr;
+    if (item->thumbnail.bitmap) DeleteObject(item->thumbnail.bitmap);
+    item->thumbnail.bitmap = nullptr;
     if (item->path) allocator->Free(item->path);
     item->path = nullptr;
     allocator->Free(item);

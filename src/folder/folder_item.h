@@ -6,6 +6,7 @@
 #include <shlobj.h>
 
 #include "folder/ptr_list.h"
+#include "pictures/picture_loader.h"
 
 struct FolderItem {
     // The display name (SHGDN_NORMAL) in the code page: typed to, and shown
@@ -16,14 +17,16 @@ struct FolderItem {
     DWORD size_high;      // file size; 0 for folders and when none was found
     DWORD size_low;
     FILETIME write_time;  // the file's last write; 0 when none was found
-    // Written together by the thumbnail worker, laid out as a ThumbnailResult.
-    LONG pict_width;
-    LONG pict_height;
-    HBITMAP thumbnail;  // owned
+    // The picture's size and its thumbnail (owned), written together by the
+    // thumbnail worker; all zero until it stores one.
+    ThumbnailResult thumbnail;
     int icon_index;     // system small-icon index, -1 until looked up
     // The name on disk (SHGDN_INFOLDER | SHGDN_FORPARSING) in the code page,
     // empty outside the file system; the type is read from it.
     char file_name[MAX_PATH];
+    // No reader knows the file's content, as it was listed (size and write
+    // time): asked once, not again until the file or the readers change.
+    int not_a_picture;
     // The box the stored thumbnail result was made for; 0 until one is
     // stored, and again when the thumbnail is given up to stay in budget.
     int thumbnail_box_width;

@@ -72,9 +72,10 @@ void update_item(FolderItem* old, FolderItem* fresh) {
     old->size_low = fresh->size_low;
     old->write_time = fresh->write_time;
     old->icon_index = -1;
-    if (old->thumbnail) DeleteObject(old->thumbnail);
-    old->thumbnail = nullptr;
-    old->pict_width = old->pict_height = 0;
+    if (old->thumbnail.bitmap) DeleteObject(old->thumbnail.bitmap);
+    old->thumbnail.bitmap = nullptr;
+    old->thumbnail.width = old->thumbnail.height = 0;
+    old->not_a_picture = 0;
     old->thumbnail_box_width = old->thumbnail_box_height = 0;
 }
 

@@ -80,7 +80,7 @@ struct ThumbRun {
     CRITICAL_SECTION lock;
     int set_up;
     int ended_early;
-    int plugins_loaded;
+    int plugins_held;  // each plug-in stays loaded from the first file that needs it to the run's end
     int walking;  // decoders not yet out of the walk
     PtrNode* work;
     PtrNode* next;  // the next element of work to hand out
@@ -124,9 +124,9 @@ BudgetUse count_thumbnails(PtrNode* items) {
     BudgetUse use;
     for (PtrNode* node = items; node; node = node->next) {
         auto* item = static_cast<FolderItem*>(node->data);
-        if (item && item->thumbnail) {
+        if (item && item->thumbnail.bitmap) {
             ++use.thumbnails;
-            use.bytes += bitmap_bytes(item->thumbnail);
+            use.bytes += bitmap_bytes(item->thumbnail.bitmap);
         }
     }
     return use;
@@ -157,7 +157,7 @@ int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, Store
     for (PtrNode* node = w.items; node; node = node->next, ++index) {
         auto* item = static_cast<FolderItem*>(node->data);
         int d = std::abs(index - w.visible);
-        if (item && item->thumbnail && d > distance) farther.emplace_back(d, index);
+        if (item && item->thumbnail.bitmap && d > distance) farther.emplace_back(d, index);
     }
     std::sort(farther.begin(), farther.end(), std::greater<>());
     const ThumbBudget roomy{budget.max_thumbnails - budget.max_thumbnails / 8,
@@ -167,10 +167,10 @@ int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, Store
         auto* item = static_cast<FolderItem*>(ptrlist_at(w.items, index_of_far)->data);
         {
             PaintLock lock;
-            use.bytes -= std::min(use.bytes, bitmap_bytes(item->thumbnail));
+            use.bytes -= std::min(use.bytes, bitmap_bytes(item->thumbnail.bitmap));
             --use.thumbnails;
-            DeleteObject(item->thumbnail);
-            item->thumbnail = nullptr;
+            DeleteObject(item->thumbnail.bitmap);
+            item->thumbnail.bitmap = nullptr;
             // Made again when it is shown; its dimensions stay known.
             item->thumbnail_box_width = item->thumbnail_box_height = 0;
         }
@@ -185,10 +185,10 @@ int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, Store
 void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result, StoreNotice* notice) {
     {
         PaintLock lock;
-        if (item->thumbnail) DeleteObject(item->thumbnail);
-        item->pict_width = result.width;
-        item->pict_height = result.height;
-        item->thumbnail = result.bitmap;
+        if (item->thumbnail.bitmap) DeleteObject(item->thumbnail.bitmap);
+        item->thumbnail.width = result.width;
+        item->thumbnail.height = result.height;
+        item->thumbnail.bitmap = result.bitmap;
         item->thumbnail_box_width = w.box_width;
         item->thumbnail_box_height = w.box_height;
     }
@@ -203,8 +203,8 @@ void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailRes
     // The old thumbnail goes when the new one is stored: count without it.
     const std::size_t bytes = bitmap_bytes(result.bitmap);
     BudgetUse without_old = w.use;
-    if (item->thumbnail) {
-        without_old.bytes -= std::min(w.use.bytes, bitmap_bytes(item->thumbnail));
+    if (item->thumbnail.bitmap) {
+        without_old.bytes -= std::min(w.use.bytes, bitmap_bytes(item->thumbnail.bitmap));
         --without_old.thumbnails;
     }
     if (result.bitmap && !without_old.fits(bytes, budget) && !make_room(w, without_old, bytes, position, notice)) {
@@ -212,14 +212,14 @@ void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailRes
         DeleteObject(result.bitmap);
         {
             PaintLock lock;
-            item->pict_width = result.width;
-            item->pict_height = result.height;
+            item->thumbnail.width = result.width;
+            item->thumbnail.height = result.height;
         }
         notice->measured = item;
         w.use = without_old;
-        if (item->thumbnail) {
+        if (item->thumbnail.bitmap) {
             ++w.use.thumbnails;
-            w.use.bytes += bitmap_bytes(item->thumbnail);
+            w.use.bytes += bitmap_bytes(item->thumbnail.bitmap);
         }
         w.gave_up = 1;
         return;
@@ -236,12 +236,12 @@ bool passed_over(const FolderItem* item, const ThumbRun& w) {
     if (!item || !item->path) return true;  // nothing on disk to read
     if (item->attributes & SFGAO_LINK) return true;  // shortcuts get no thumbnail
     if (item->size_high == 0 && item->size_low == 0) return true;  // folders and empty files
+    if (item->not_a_picture) return true;
     // A result made for this box is not made again.
     return item->thumbnail_box_width == w.box_width && item->thumbnail_box_height == w.box_height;
 }
 
-// The first decoder in builds the worklist and loads the plug-ins for the
-// run; 0 when the run ended early (nothing to do, or stopped meanwhile).
+// The first decoder in builds the worklist; 0 when the run ended early (nothing to do, or stopped meanwhile).
 int walk_begin(ThumbRun& w) {
     RunLock lock(w);
     if (w.set_up) return !w.ended_early;
@@ -251,8 +251,10 @@ int walk_begin(ThumbRun& w) {
         w.ended_early = 1;
         return 0;
     }
-    plugins_load_all(w.plugins);
-    w.plugins_loaded = 1;
+    if (w.plugins) {
+        plugins_hold(w.plugins);
+        w.plugins_held = 1;
+    }
     w.count = ptrlist_count(w.items);
     PtrNode* first = w.start_position >= 0 ? ptrlist_at(w.items, w.start_position) : nullptr;
     w.next_position = first ? w.start_position : 0;
@@ -270,7 +272,7 @@ void walk_end(ThumbRun& w) {
     if (--w.walking > 0) return;
     ptrlist_free(w.work);
     w.work = w.next = nullptr;
-    if (w.plugins_loaded) plugins_unload_all(w.plugins);
+    if (w.plugins_held) plugins_unload_all(w.plugins);
     if (!w.ended_early) w.finished = 1;
 }
 
@@ -291,17 +293,44 @@ int take_item(ThumbRun& w, FolderItem** item, int* position) {
     return 0;
 }
 
-// The cache's key for the file at path (read through file): its size and
-// write time as they are now, not as listed, so a rewritten file is a miss.
-// false when the run has no cache or the file cannot be asked.
-bool cache_key_of(const ThumbRun& w, const WCHAR* path, const WCHAR* file, ThumbnailKey* key) {
+// The cache's key for the item's file, as the listing found it (a file
+// written since is listed again, its thumbnail made again); false when the
+// run has no cache.
+bool cache_key_of(const ThumbRun& w, const WCHAR* path, const FolderItem* item, ThumbnailKey* key) {
     if (!w.cache) return false;
-    WIN32_FILE_ATTRIBUTE_DATA found{};
-    if (!GetFileAttributesExW(file, GetFileExInfoStandard, &found)) return false;
-    *key = ThumbnailKey{path, std::uint64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow,
-                        std::uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32 | found.ftLastWriteTime.dwLowDateTime,
+    *key = ThumbnailKey{path, std::uint64_t(item->size_high) << 32 | item->size_low,
+                        std::uint64_t(item->write_time.dwHighDateTime) << 32 | item->write_time.dwLowDateTime,
                         w.box_width, w.box_height, w.upright};
     return true;
+}
+
+// What one file gives: its thumbnail (1), nothing to store (0), or the
+// run's end for this decoder (-1: stopped, or left behind in a plug-in,
+// after which it touches nothing shared).
+int make_item_thumbnail(ThumbRun& w, const FolderItem* item, PictureScratch* scratch, ThumbnailResult* result,
+                        int* not_a_picture) {
+    *not_a_picture = 0;
+    // The walk's own copy: a plug-in that does not return may outlive the item.
+    const std::wstring path = item->path;
+    // A path of MAX_PATH units or more is read through its \\?\ form.
+    const std::vector<WCHAR> file = long_path_form(path.c_str());
+    if (file.empty()) return 0;
+    ThumbnailKey key{};
+    const bool cached = cache_key_of(w, path.c_str(), item, &key);
+    if (cached && thumbnail_cache_look_up(w.cache, key, result)) return 1;
+    ThumbnailRefusal refusal{};
+    if (make_thumbnail(file.data(), w.box_width, w.box_height, result, w.plugins, scratch, w.upright, &refusal)) {
+        // A run given up stores nothing more: the cache may be closed behind it.
+        if (w.stop) {
+            if (result->bitmap) DeleteObject(result->bitmap);
+            return -1;
+        }
+        if (cached) thumbnail_cache_store(w.cache, key, *result);
+        return 1;
+    }
+    if (refusal == ThumbnailRefusal::Stopped || w.stop) return -1;
+    *not_a_picture = refusal == ThumbnailRefusal::NotAPicture;
+    return 0;
 }
 
 // One decoder's walk: it takes items in the worklist's order, N decoders
@@ -318,23 +347,15 @@ void decode_items(ThumbRun& w) {
     // between pictures.
     PictureScratch scratch{};
     scratch.kept_most = picture_scratch_kept_bytes / std::size_t(w.decoder_count);
+    scratch.stop = &w.stop;
 
     FolderItem* item = nullptr;
     int position = 0;
     while (take_item(w, &item, &position)) {
-        // The walk's own copy: a plug-in that does not return may outlive the item.
-        const std::wstring path = item->path;
         ThumbnailResult result{};
-        // A path of MAX_PATH units or more is read through its \\?\ form.
-        const std::vector<WCHAR> file = long_path_form(path.c_str());
-        if (file.empty()) continue;
-        ThumbnailKey key{};
-        const bool cached = cache_key_of(w, path.c_str(), file.data(), &key);
-        if (!cached || !thumbnail_cache_look_up(w.cache, key, &result)) {
-            if (!make_thumbnail(file.data(), w.box_width, w.box_height, &result, w.plugins, &scratch, w.upright))
-                continue;
-            if (cached) thumbnail_cache_store(w.cache, key, result);
-        }
+        int not_a_picture = 0;
+        const int made = make_item_thumbnail(w, item, &scratch, &result, &not_a_picture);
+        if (made < 0) break;
         StoreNotice notice;
         {
             RunLock lock(w);
@@ -342,7 +363,8 @@ void decode_items(ThumbRun& w) {
                 if (result.bitmap) DeleteObject(result.bitmap);
                 break;
             }
-            keep_result(w, item, position, result, &notice);
+            if (made) keep_result(w, item, position, result, &notice);
+            else item->not_a_picture = not_a_picture;
         }
         send_notice(w, notice);
     }
@@ -351,7 +373,7 @@ void decode_items(ThumbRun& w) {
     walk_end(w);
 }
 
-DWORD WINAPI decoder_thread(void* parameter) {
+DWORD WINAPI thumbs_thread(void* parameter) {
     auto* decoder = static_cast<ThumbDecoder*>(parameter);
     ThumbRun* run = decoder->run;
     outside_gate_use(&decoder->gate);
@@ -403,7 +425,7 @@ ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, i
         ThumbDecoder& decoder = run->decoders[run->decoder_count];
         decoder.run = run;
         outside_gate_open(&decoder.gate, run->plugin_turn);
-        decoder.thread = CreateThread(nullptr, 0, decoder_thread, &decoder, CREATE_SUSPENDED, nullptr);
+        decoder.thread = CreateThread(nullptr, 0, thumbs_thread, &decoder, CREATE_SUSPENDED, nullptr);
         if (!decoder.thread) {
             outside_gate_close(&decoder.gate);
             break;

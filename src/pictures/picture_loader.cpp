@@ -73,11 +73,13 @@ namespace {
 
 // The built-in reader the file's content names, into the scratch, the
 // picture turned upright when asked; 0 when it refuses the file (or none
-// takes it: *format then says Unknown).
+// takes it: *format then says Unknown; *opened says whether the file could
+// be read at all).
 int read_picture_to_scratch(const PathChar* path, int box_width, int box_height, int upright, PictureScratch* scratch,
-                            ScratchPicture* picture, PictureFormat* format) {
+                            ScratchPicture* picture, PictureFormat* format, int* opened) {
     *format = PictureFormat::Unknown;
     std::FILE* file = open_picture_file(path);
+    *opened = file != nullptr;
     if (!file) return 0;
     *format = picture_format_of(file);
     const int orientation = upright ? picture_file_orientation(file, *format) : 1;
@@ -112,18 +114,25 @@ HBITMAP fit_block(const void* block, std::size_t block_bytes, int box_width, int
 }  // namespace
 
 int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
-                   PictureScratch* scratch, int upright) {
+                   PictureScratch* scratch, int upright, ThumbnailRefusal* refusal) {
     ScratchOfCall call(scratch);
     PictureScratch* memory = call.scratch;
+    const auto stopped = [memory] { return memory->stop && memory->stop->load(); };
     ScratchPicture picture{};
     PictureFormat format = PictureFormat::Unknown;
-    int read = read_picture_to_scratch(path, box_width, box_height, upright, memory, &picture, &format);
+    int opened = 0;
+    int read = read_picture_to_scratch(path, box_width, box_height, upright, memory, &picture, &format, &opened);
+    // A file that cannot be opened now may open later: not known to be no picture.
+    ThumbnailRefusal why = format != PictureFormat::Unknown || !opened ? ThumbnailRefusal::Unreadable
+                                                                       : ThumbnailRefusal::NotAPicture;
     HBITMAP bitmap = nullptr;
     if (read) {
         bitmap = fit_block(picture.block, picture.block_bytes, box_width, box_height, memory);
 #ifdef _WIN32
-    } else if (plugins) {
-        PackedDib block = susie_read_picture(plugins, path);
+    } else if (plugins && !stopped()) {
+        int given_up = 0;
+        PackedDib block = susie_read_picture(plugins, path, memory->stop, &given_up);
+        if (given_up) why = ThumbnailRefusal::Stopped;
         if (block) {
             read = 1;
             const BITMAPINFOHEADER* header = packed_dib_header(block);
@@ -138,17 +147,28 @@ int make_thumbnail(const PathChar* path, int box_width, int box_height, Thumbnai
         (void)plugins;  // plug-ins are Windows DLLs
 #endif
     }
+    if (stopped()) why = ThumbnailRefusal::Stopped;
 #ifdef _WIN32
     // The system's decoders last, and only for what no built-in reader
     // knows: a known picture a reader refused (damaged, or a bomb) stays
-    // refused, since the system's decoders have no budget of their own.
-    if (!read && format == PictureFormat::Unknown && read_with_system_decoder(path, memory, &picture)) {
+    // refused, since the system's decoders have no budget of their own. A
+    // file given up (stopped, or its plug-in call left behind) is not read
+    // by anything more.
+    if (!read && why == ThumbnailRefusal::NotAPicture && read_with_system_decoder(path, memory, &picture)) {
         read = 1;
         bitmap = fit_block(picture.block, picture.block_bytes, box_width, box_height, memory);
     }
 #endif
     if (scratch) picture_scratch_trim(scratch);
-    if (!read) return 0;
+    if (read && stopped()) {
+        if (bitmap) DeleteObject(bitmap);
+        read = 0;
+        why = ThumbnailRefusal::Stopped;
+    }
+    if (!read) {
+        if (refusal) *refusal = why;
+        return 0;
+    }
     result->width = picture.width;
     result->height = picture.height;
     result->bitmap = bitmap;

@@ -10,8 +10,7 @@
 
 // The picture's own size (as its reader reports it, so a JPEG decoded at a
 // reduced size still gives its full size) and the fitted 32-bit bitmap,
-// which belongs to the caller. Laid out like a folder item's thumbnail
-// fields, so it is copied as one unit.
+// which belongs to the caller.
 struct ThumbnailResult {
     LONG width;
     LONG height;
@@ -37,6 +36,13 @@ PackedDib read_picture_file(const PathChar* path, int box_width, int box_height,
 struct PluginList;
 struct PictureScratch;
 
+// Why make_thumbnail made no picture.
+enum class ThumbnailRefusal {
+    NotAPicture,  // no reader knows the content: asking again gives the same answer until the file changes
+    Unreadable,   // a reader knows the format but refused the file (damaged, a bomb, out of memory)
+    Stopped,      // the caller's stop was seen, or its plug-in call was left behind: nothing more may be done for it
+};
+
 // Reads the picture at path and scales it into the box, never enlarging it;
 // a box with a side of 0 gives the picture at its own size. Pictures no
 // built-in reader takes go to the plug-ins when a list is given (the caller
@@ -48,6 +54,9 @@ struct PictureScratch;
 // bitmap is null), 0 when none did; on 0 *result is not written. A thread
 // that makes many thumbnails passes its own scratch, whose memory is then
 // used again from picture to picture (and trimmed after each); without one
-// the call's memory is its own.
+// the call's memory is its own; a scratch's stop, once set, ends the call
+// (Stopped) before the next reader is tried. On 0, *refusal (when given)
+// says why.
 int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result,
-                   PluginList* plugins = nullptr, PictureScratch* scratch = nullptr, int upright = 1);
+                   PluginList* plugins = nullptr, PictureScratch* scratch = nullptr, int upright = 1,
+                   ThumbnailRefusal* refusal = nullptr);

@@ -4,6 +4,7 @@
 // same memory used again costs neither.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "pictures/packed_dib.h"
@@ -16,6 +17,9 @@ struct ScratchBuffer {
 // One for each thread that makes thumbnails; {} is empty. Nothing in it
 // outlives a picture but the memory itself.
 struct PictureScratch {
+    // The thread's stop, or null: once set, the picture in hand is given up
+    // (checked between readers, and by readers between rows).
+    const std::atomic<int>* stop;
     ScratchBuffer block;        // the picture between its reader and the scaler
     ScratchBuffer rows;         // a reader's row memory
     ScratchBuffer encoded;      // a reader's copy of the whole file (WebP)

@@ -303,17 +303,20 @@ void plugin_call_end(PluginList* list, int index, const PluginCall& call) {
     if (call.loaded_here && list->holds == 0) plugin_unload(list->entries[index]);
 }
 
-// IsSupported, then GetPicture when the plug-in takes the file: the picture,
-// or null. Each call goes through the thread's gate (a decoder's calls wait
-// for their turn there); *left_behind tells that the thread was left behind
-// meanwhile, and the picture is dropped.
-PackedDib ask_plugin(const PluginCall& call, const char* name, BYTE* first_bytes, int* left_behind) {
+// IsSupported through the thread's gate (a decoder's calls wait for their
+// turn there): 1 when the plug-in takes the file. *left_behind tells that
+// the thread was left behind meanwhile.
+int plugin_takes(const PluginCall& call, const char* name, BYTE* first_bytes, int* left_behind) {
     *left_behind = !outside_call_begin();
-    if (*left_behind) return nullptr;
+    if (*left_behind) return 0;
     const int supported = call.is_supported(name, first_bytes);
     *left_behind = !outside_call_end();
-    if (!supported || *left_behind) return nullptr;
+    return supported && !*left_behind;
+}
 
+// GetPicture from a plug-in that took the file: the picture, or null; a
+// picture that arrives after the thread was left behind is dropped.
+PackedDib plugin_picture(const PluginCall& call, const char* name, int* left_behind) {
     HLOCAL info = nullptr, pixels = nullptr;
     *left_behind = !outside_call_begin();
     if (*left_behind) return nullptr;
@@ -334,6 +337,20 @@ PackedDib ask_plugin(const PluginCall& call, const char* name, BYTE* first_bytes
         if (valid_block(pixels)) LocalFree(pixels);
     }
     return packed;
+}
+
+// The first plug-in from index `from` on that takes the file, made ready
+// for a call (*call, to be ended with plugin_call_end); -1 when none does
+// or the thread was left behind.
+int plugin_find(PluginList* list, int from, const char* name, BYTE* first_bytes, PluginCall* call, int* left_behind) {
+    *left_behind = 0;
+    for (int index = from; index < plugin_count(list); ++index) {
+        if (!plugin_call_begin(list, index, call)) continue;
+        if (plugin_takes(*call, name, first_bytes, left_behind)) return index;
+        plugin_call_end(list, index, *call);
+        if (*left_behind) return -1;
+    }
+    return -1;
 }
 
 void destroy_list(PluginList* list) {
@@ -434,6 +451,12 @@ void plugins_load_all(PluginList* list) {
     for (int i = 0; i < list->count; ++i) plugin_load(list->entries[i]);
 }
 
+void plugins_hold(PluginList* list) {
+    if (!list) return;
+    ListLock lock(list);
+    ++list->holds;
+}
+
 void plugins_unload_all(PluginList* list) {
     if (!list) return;
     ListLock lock(list);
@@ -468,18 +491,24 @@ int susie_file_name(const wchar_t* path, char name[MAX_PATH]) {
     return 0;
 }
 
-PackedDib susie_read_picture(PluginList* list, const PathChar* path) {
+PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop, int* given_up) {
+    int behind = 0;
+    int* left_behind = given_up ? given_up : &behind;
+    *left_behind = 0;
     char name[MAX_PATH];
     BYTE first_bytes[first_bytes_size];
     if (!list || !path || !susie_file_name(path, name) || !read_first_bytes(path, first_bytes)) return nullptr;
-    // A failed or unusable answer does not end the search.
-    for (int index = 0; index < plugin_count(list); ++index) {
-        PluginCall call{};
-        if (!plugin_call_begin(list, index, &call)) continue;
-        int left_behind = 0;
-        PackedDib packed = ask_plugin(call, name, first_bytes, &left_behind);
+    // A plug-in that takes the file but fails to decode it does not end the search.
+    PluginCall call{};
+    for (int index = plugin_find(list, 0, name, first_bytes, &call, left_behind); index >= 0;
+         index = plugin_find(list, index + 1, name, first_bytes, &call, left_behind)) {
+        PackedDib packed = plugin_picture(call, name, left_behind);
         plugin_call_end(list, index, call);
-        if (packed || left_behind) return packed;
+        if (packed || *left_behind) return packed;
+        if (stop && *stop) {
+            *left_behind = 1;
+            return nullptr;
+        }
     }
     return nullptr;
 }

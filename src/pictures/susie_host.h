@@ -3,6 +3,8 @@
 // are Windows DLLs.
 #pragma once
 
+#include <atomic>
+
 #include "pictures/picture_file.h"
 
 #include "pictures/packed_dib.h"
@@ -79,6 +81,9 @@ PluginList* plugins_for_settings(int use, const char* folder);
 // each keep them. Unloading without a load left to undo unloads every
 // entry. A null list does nothing.
 void plugins_load_all(PluginList* list);
+// As plugins_load_all, but an entry is loaded only when a call first needs
+// it, then kept loaded until the matching unload.
+void plugins_hold(PluginList* list);
 void plugins_unload_all(PluginList* list);
 // Number of entries; 0 for null.
 int plugin_count(const PluginList* list);
@@ -92,8 +97,12 @@ const PluginEntry* plugin_at(const PluginList* list, int index);
 int susie_file_name(const wchar_t* path, char name[MAX_PATH]);
 
 // Reads the file through the first plug-in that accepts and decodes it;
-// null when none does (or for a null list, or a path no plug-in can be given).
-PackedDib susie_read_picture(PluginList* list, const PathChar* path);
+// null when none does (or for a null list, or a path no plug-in can be
+// given). stop (may be null) is the caller's: once set, the file is given
+// up. *given_up (when given) says the file was given up (stopped, or the
+// calling thread left behind in a plug-in call), not refused.
+PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop = nullptr,
+                             int* given_up = nullptr);
 
 // The process-wide list, made and freed by the main window; null while
 // there is none.

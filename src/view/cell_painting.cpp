@@ -148,8 +148,8 @@ void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint
     char line[kCellTextSize];
     FormatSizeText(item->size_high, item->size_low, line);
     DrawBoxText(dc, left, top + f + metrics.boxHeight, side, line, s.SizeColor, DT_RIGHT);
-    if (item->pict_width != 0 || item->pict_height != 0) {
-        FormatDimensionsText(item->pict_width, item->pict_height, line);
+    if (item->thumbnail.width != 0 || item->thumbnail.height != 0) {
+        FormatDimensionsText(item->thumbnail.width, item->thumbnail.height, line);
         DrawBoxText(dc, left, top + 2 * f + metrics.boxHeight, side, line, s.PictColor, DT_RIGHT);
     }
 }
@@ -168,10 +168,10 @@ void DrawBoxText(HDC dc, int x, int y, int side, const WCHAR* text, COLORREF col
 
 void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item,
                      LPCITEMIDLIST folderPidl, int highlighted) {
-    if (item->thumbnail) {
+    if (item->thumbnail.bitmap) {
         CellMetrics metrics{};
         if (ComputeCellMetrics(s, &metrics))
-            BlitCentered(dc, x, y, metrics.boxWidth, metrics.boxHeight, item->thumbnail);
+            BlitCentered(dc, x, y, metrics.boxWidth, metrics.boxHeight, item->thumbnail.bitmap);
         return;
     }
     if (!paint.systemImageList) {

@@ -84,7 +84,7 @@ void ShowItemStatus(HWND view) {
     }
     char size[kCellTextSize], dimensions[kCellTextSize];
     FormatSizeText(item->size_high, item->size_low, size);
-    FormatDimensionsText(item->pict_width, item->pict_height, dimensions);
+    FormatDimensionsText(item->thumbnail.width, item->thumbnail.height, dimensions);
     // The true name: the code page's would be a look-alike for some.
     WCHAR wide_size[kCellTextSize], wide_dimensions[kCellTextSize];
     wide_from_code_page(size, wide_size, kCellTextSize);

@@ -30,6 +30,10 @@ void ApplySettings(HWND view, const Settings& confirmed) {
     // Rebuilt on every confirmation, whatever changed.
     plugins_free(plugin_list);
     plugin_list = plugins_for_settings(settings.susie.Use, settings.susie.Dir);
+    // Other readers may know what these did not.
+    if (state->listing)
+        for (PtrNode* node = state->listing->items; node; node = node->next)
+            if (auto* item = static_cast<FolderItem*>(node->data)) item->not_a_picture = 0;
     if (settings.CheckFolder) watch_start(view, state->folderPath, UM_FOLDERCHANGED);
     else watch_stop();
     if (state->listing) thumbs_start(view, FirstVisibleIndex(view), ThumbSourceOf(view));

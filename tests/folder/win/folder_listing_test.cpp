@@ -93,9 +93,9 @@ TEST_F(ListingTest, FileSystemFolderIsListed) {
         EXPECT_EQ((item->attributes & SFGAO_FOLDER) != 0, e.folder) << e.name;
         EXPECT_NE(item->attributes & SFGAO_FILESYSTEM, 0u);
         EXPECT_EQ(item->icon_index, -1);
-        EXPECT_EQ(item->pict_width, 0);
-        EXPECT_EQ(item->pict_height, 0);
-        EXPECT_EQ(item->thumbnail, nullptr);
+        EXPECT_EQ(item->thumbnail.width, 0);
+        EXPECT_EQ(item->thumbnail.height, 0);
+        EXPECT_EQ(item->thumbnail.bitmap, nullptr);
         // The item's own list is one element long.
         ASSERT_NE(item->pidl, nullptr);
         EXPECT_EQ(pidl_size(item->pidl), item->pidl->mkid.cb + 2u);
@@ -132,12 +132,12 @@ TEST_F(ListingTest, DesktopIsTheEmptyList) {
 
 TEST_F(ListingTest, DotReenumerates) {
     open_dir();
-    for (FolderItem* item : items_of(listing)) item->pict_width = 7;  // stands for a thumbnail
+    for (FolderItem* item : items_of(listing)) item->thumbnail.width = 7;  // stands for a thumbnail
     LPITEMIDLIST before = listing.pidl;
     ASSERT_EQ(listing_open_name(nullptr, &listing, L"."), 1);
     EXPECT_EQ(listing.pidl, before);  // the listing's own list, kept
     ASSERT_EQ(items_of(listing).size(), 5u);
-    for (FolderItem* item : items_of(listing)) EXPECT_EQ(item->pict_width, 0) << item->name;
+    for (FolderItem* item : items_of(listing)) EXPECT_EQ(item->thumbnail.width, 0) << item->name;
 }
 
 TEST_F(ListingTest, DotDotClimbs) {
@@ -268,9 +268,9 @@ TEST_F(ListingTest, AFileWrittenAgainIsUpdatedWhereItStands) {
     ASSERT_NE(picture, nullptr);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round ? "another size" : "the same size, a later write");
-        picture->thumbnail = CreateBitmap(1, 1, 1, 32, nullptr);
+        picture->thumbnail.bitmap = CreateBitmap(1, 1, 1, 32, nullptr);
         picture->thumbnail_box_width = picture->thumbnail_box_height = 32;
-        picture->pict_width = picture->pict_height = 7;
+        picture->thumbnail.width = picture->thumbnail.height = 7;
         const FILETIME old_time = picture->write_time;
         if (round == 0) {
             HANDLE file = CreateFileA(dir.file("a.jpg").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
@@ -288,9 +288,9 @@ TEST_F(ListingTest, AFileWrittenAgainIsUpdatedWhereItStands) {
         }
         ASSERT_EQ(listing_refresh(nullptr, &listing), 1);
         EXPECT_EQ(items_of(listing), before);
-        EXPECT_EQ(picture->thumbnail, nullptr);
+        EXPECT_EQ(picture->thumbnail.bitmap, nullptr);
         EXPECT_EQ(picture->thumbnail_box_width, 0);
-        EXPECT_EQ(picture->pict_width, 0);
+        EXPECT_EQ(picture->thumbnail.width, 0);
         EXPECT_NE(CompareFileTime(&picture->write_time, &old_time), 0);
         EXPECT_EQ(listing_refresh(nullptr, &listing), 0);
     }
@@ -399,7 +399,7 @@ TEST(ListingContains, IdentityTest) {
         {"other low size", [](FolderItem& i) { i.size_low = 1001; }, 0},
         {"other high size", [](FolderItem& i) { i.size_high = 1; }, 0},
         {"other attributes", [](FolderItem& i) { i.attributes |= SFGAO_GHOSTED; }, 0},
-        {"thumbnail and icon differ", [](FolderItem& i) { i.pict_width = 5, i.icon_index = 3; }, 1},
+        {"thumbnail and icon differ", [](FolderItem& i) { i.thumbnail.width = 5, i.icon_index = 3; }, 1},
     };
     for (const Case& c : cases) {
         FolderItem probe = base;

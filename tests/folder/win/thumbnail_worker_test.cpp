@@ -20,6 +20,7 @@
 #include "pictures/susie_host.h"
 #include "support/bmp_file.h"
 #include "support/test_support.h"
+#include "support/tiff_file.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
         thumbs_stop();
         thumbs_set_budget(kDefaultThumbBudget);
         for (FolderItem* item : records) {
-            if (item->thumbnail) DeleteObject(item->thumbnail);
+            if (item->thumbnail.bitmap) DeleteObject(item->thumbnail.bitmap);
             delete item;
         }
         ptrlist_free(items);
@@ -64,11 +65,19 @@ protected:
         std::snprintf(item->file_name, sizeof item->file_name, "%s", name.c_str());
         item->attributes = attributes;
         item->path = paths.emplace_back(wide_text(folder.file(name))).data();
-        item->size_low = DWORD(bytes.size());
         item->icon_index = -1;
+        listed_as_now(item);
         ptrlist_append(ptrlist_last(items), item);
         records.push_back(item);
         return item;
+    }
+    // The file's size and write time as a listing (or its refresh) reads them.
+    static void listed_as_now(FolderItem* item) {
+        WIN32_FILE_ATTRIBUTE_DATA found{};
+        ASSERT_TRUE(GetFileAttributesExW(item->path, GetFileExInfoStandard, &found));
+        item->size_high = found.nFileSizeHigh;
+        item->size_low = found.nFileSizeLow;
+        item->write_time = found.ftLastWriteTime;
     }
     void add_pictures(int count) {
         for (int i = 1; i <= count; ++i) {
@@ -164,11 +173,11 @@ TEST_P(WorkerWidthTest, StartAtFiveOfEightDecodesFiveToEightThenOneToFour) {
         EXPECT_EQ(sorted(cells), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     }
     for (FolderItem* item : records) {
-        ASSERT_NE(item->thumbnail, nullptr) << item->name;
+        ASSERT_NE(item->thumbnail.bitmap, nullptr) << item->name;
         BITMAP bitmap{};
-        GetObjectA(item->thumbnail, sizeof bitmap, &bitmap);
+        GetObjectA(item->thumbnail.bitmap, sizeof bitmap, &bitmap);
         EXPECT_EQ(bitmap.bmWidth, 32) << item->name;  // wider than high: the width is the box
-        EXPECT_EQ(item->pict_height, 20);
+        EXPECT_EQ(item->thumbnail.height, 20);
     }
 }
 
@@ -186,11 +195,11 @@ TEST_P(WorkerWidthTest, OnlyFilesThatArePicturesReachTheLoader) {
     std::strcpy(hidden_extension->file_name, "?");
     ASSERT_TRUE(thumbs_start_all(nullptr, source()));
     wait_for_run();
-    EXPECT_NE(picture->thumbnail, nullptr);
-    EXPECT_NE(hidden_extension->thumbnail, nullptr);
+    EXPECT_NE(picture->thumbnail.bitmap, nullptr);
+    EXPECT_NE(hidden_extension->thumbnail.bitmap, nullptr);
     for (FolderItem* item : {folder_item, empty, shortcut, text, virtual_item}) {
-        EXPECT_EQ(item->thumbnail, nullptr) << item->name;
-        EXPECT_EQ(item->pict_width, 0) << item->name;
+        EXPECT_EQ(item->thumbnail.bitmap, nullptr) << item->name;
+        EXPECT_EQ(item->thumbnail.width, 0) << item->name;
     }
     EXPECT_EQ(sorted(take_repainted()), (std::vector<int>{1, 7}));
 }
@@ -208,14 +217,14 @@ TEST_P(WorkerWidthTest, FinishedRunIsMadeAgainOnlyForANewBox) {
     wait_for_run();
     EXPECT_TRUE(take_repainted().empty());
     // A new box: everything again, the old bitmaps replaced.
-    HBITMAP old = records[0]->thumbnail;
+    HBITMAP old = records[0]->thumbnail.bitmap;
     ASSERT_TRUE(thumbs_start_all(nullptr, source(16)));
     wait_for_run();
     EXPECT_EQ(take_repainted().size(), 4u);
-    EXPECT_NE(records[0]->thumbnail, old);
+    EXPECT_NE(records[0]->thumbnail.bitmap, old);
     BITMAP bitmap{};
     EXPECT_EQ(GetObjectA(old, sizeof bitmap, &bitmap), 0);  // deleted
-    EXPECT_NE(GetObjectA(records[0]->thumbnail, sizeof bitmap, &bitmap), 0);
+    EXPECT_NE(GetObjectA(records[0]->thumbnail.bitmap, sizeof bitmap, &bitmap), 0);
     EXPECT_EQ(bitmap.bmWidth, 16);
 }
 
@@ -224,8 +233,8 @@ TEST_F(WorkerTest, ItemsWithoutAFileOfTheirOwnGetNothing) {
     records[0]->path = nullptr;  // a virtual item
     ASSERT_TRUE(thumbs_start_all(nullptr, source()));
     wait_for_run();
-    EXPECT_EQ(records[0]->thumbnail, nullptr);
-    EXPECT_NE(records[1]->thumbnail, nullptr);
+    EXPECT_EQ(records[0]->thumbnail.bitmap, nullptr);
+    EXPECT_NE(records[1]->thumbnail.bitmap, nullptr);
 }
 
 TEST_P(WorkerWidthTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {
@@ -238,7 +247,7 @@ TEST_P(WorkerWidthTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {
     const std::vector<int> cells = take_repainted();
     for (int position = 1; position <= 4; ++position) {
         bool painted = std::find(cells.begin(), cells.end(), position) != cells.end();
-        EXPECT_EQ(records[position - 1]->thumbnail != nullptr, painted) << position;
+        EXPECT_EQ(records[position - 1]->thumbnail.bitmap != nullptr, painted) << position;
     }
 }
 
@@ -250,8 +259,8 @@ TEST_P(WorkerWidthTest, BudgetKeepsTheThumbnailsNearestTheView) {
     std::vector<int> kept, dropped;
     for (int position = 1; position <= 8; ++position) {
         const FolderItem* item = records[position - 1];
-        (item->thumbnail ? kept : dropped).push_back(std::abs(position - 5));
-        EXPECT_EQ(item->pict_width, 40 + position) << "dimensions stay known";
+        (item->thumbnail.bitmap ? kept : dropped).push_back(std::abs(position - 5));
+        EXPECT_EQ(item->thumbnail.width, 40 + position) << "dimensions stay known";
     }
     ASSERT_EQ(kept.size(), 3u);
     // One decoder keeps 4, 5, 6; several may meet 3 before 7 (as near as 7).
@@ -259,12 +268,12 @@ TEST_P(WorkerWidthTest, BudgetKeepsTheThumbnailsNearestTheView) {
         EXPECT_EQ(kept, (std::vector<int>{1, 0, 1}));
     }
     EXPECT_LE(*std::max_element(kept.begin(), kept.end()), *std::min_element(dropped.begin(), dropped.end()));
-    EXPECT_NE(records[4]->thumbnail, nullptr);
+    EXPECT_NE(records[4]->thumbnail.bitmap, nullptr);
     take_repainted();
     // Thumbnails were given up, so scrolling to them makes them again.
     EXPECT_EQ(thumbs_restart_at(nullptr, 1, source()), 1);
     wait_for_run();
-    EXPECT_NE(records[0]->thumbnail, nullptr);
+    EXPECT_NE(records[0]->thumbnail.bitmap, nullptr);
 }
 
 // A run inside a plug-in that does not return: stopping it, freeing the
@@ -294,7 +303,7 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     ASSERT_TRUE(thumbs_start_all(nullptr, source()));
     wait_for_run();
     EXPECT_EQ(WaitForSingleObject(call.left.handle, 0), DWORD(WAIT_TIMEOUT)) << "waited for the plug-in";
-    EXPECT_NE(picture->thumbnail, nullptr);
+    EXPECT_NE(picture->thumbnail.bitmap, nullptr);
     EXPECT_EQ(take_repainted(), (std::vector<int>{2}));
 
     SetEvent(call.go.handle);
@@ -302,11 +311,44 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     for (int i = 0; i < 1000 && GetModuleHandleA(load_path.c_str()); ++i) Sleep(10);
     EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr) << "the left run kept the plug-in";
     for (FolderItem* item : {stuck, waiting}) {
-        EXPECT_EQ(item->thumbnail, nullptr) << item->name;
-        EXPECT_EQ(item->pict_width, 0) << item->name;
+        EXPECT_EQ(item->thumbnail.bitmap, nullptr) << item->name;
+        EXPECT_EQ(item->thumbnail.width, 0) << item->name;
     }
     EXPECT_TRUE(take_repainted().empty());
     EXPECT_EQ(GetEnvironmentVariableA("KVPIC_OVERLAP", nullptr, 0), 0u) << "two calls inside the plug-in at once";
+}
+
+// A decoder left behind in a plug-in that then lets go gives its file up:
+// no later reader (the system's decoders) is asked for it and nothing goes
+// into the cache, which the GUI thread may have closed by then.
+TEST_F(WorkerTest, ADecoderLeftBehindAsksNoOtherReaderAndStoresNothing) {
+    PluginList* list = listed_plugin();
+    ASSERT_EQ(plugin_count(list), 1);
+    FolderItem* held = add("a.tif", tiff_file(6, 4));
+    TempDir cache_folder;
+    ThumbnailCache* cache = thumbnail_cache_open({wide_text(cache_folder.file("thumbs.db"))}, 1 << 30);
+    ASSERT_NE(cache, nullptr);
+    KvpicCallEvents call;
+    ASSERT_TRUE(call.made());
+    SetEnvironmentVariableA("KVPIC_HOLD_SUPPORTED", "1");
+    ThumbRunSource with_plugins = source();
+    with_plugins.plugins = list;
+    with_plugins.cache = cache;
+
+    ASSERT_TRUE(thumbs_start_all(nullptr, with_plugins));
+    EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
+    thumbs_stop();
+    SetEvent(call.go.handle);
+    EXPECT_EQ(WaitForSingleObject(call.left.handle, 10000), WAIT_OBJECT_0);
+    SetEnvironmentVariableA("KVPIC_HOLD_SUPPORTED", nullptr);
+    Sleep(200);  // the left decoder's way out, were it to go on
+    plugins_free(list);
+    thumbnail_cache_flush(cache);
+    EXPECT_EQ(thumbnail_cache_counts(cache).rows, 0) << "stored after the stop";
+    EXPECT_EQ(held->thumbnail.bitmap, nullptr);
+    EXPECT_EQ(held->thumbnail.width, 0);
+    EXPECT_FALSE(held->not_a_picture) << "given up, not refused";
+    thumbnail_cache_close(cache);
 }
 
 // Built-in readers decode side by side, a plug-in is called by one decoder
@@ -328,8 +370,8 @@ TEST_P(WorkerWidthTest, PluginCallsTakeTurns) {
     thumbs_stop();
     plugins_free(list);
     for (FolderItem* item : records) {
-        EXPECT_NE(item->thumbnail, nullptr) << item->name;
-        EXPECT_EQ(item->pict_height, item->name[0] == 'k' ? 3 : 5) << item->name;
+        EXPECT_NE(item->thumbnail.bitmap, nullptr) << item->name;
+        EXPECT_EQ(item->thumbnail.height, item->name[0] == 'k' ? 3 : 5) << item->name;
     }
     EXPECT_EQ(GetEnvironmentVariableA("KVPIC_OVERLAP", nullptr, 0), 0u) << "two calls inside the plug-in at once";
 }
@@ -376,7 +418,7 @@ TEST_F(WorkerTest, FourDecodersMakeWhatOneMakes) {
     ASSERT_TRUE(thumbs_start_all(nullptr, source(100)));
     wait_for_run();
     for (FolderItem* item : records) {
-        one.push_back(pixels_of(item->thumbnail));
+        one.push_back(pixels_of(item->thumbnail.bitmap));
         ASSERT_FALSE(one.back().empty()) << item->name;
         ThumbnailResult alone{};
         ASSERT_TRUE(make_thumbnail(item->path, 100, 100, &alone));
@@ -389,7 +431,7 @@ TEST_F(WorkerTest, FourDecodersMakeWhatOneMakes) {
     ASSERT_TRUE(thumbs_start_all(nullptr, source(100)));
     wait_for_run();
     for (std::size_t i = 0; i < records.size(); ++i)
-        EXPECT_TRUE(pixels_of(records[i]->thumbnail) == one[i]) << records[i]->name;
+        EXPECT_TRUE(pixels_of(records[i]->thumbnail.bitmap) == one[i]) << records[i]->name;
 }
 
 TEST(ThumbDecoders, ZeroOrLessIsOnePerProcessorAndThereIsAMost) {
@@ -461,13 +503,13 @@ TEST_F(WorkerTest, ASecondOpenDecodesNothingAndShowsTheSamePixels) {
     EXPECT_EQ(thumbnail_cache_counts(cache).misses, 6);
     std::vector<std::vector<unsigned char>> first;
     for (FolderItem* item : records) {
-        first.push_back(thumbnail_pixels(item->thumbnail));
+        first.push_back(thumbnail_pixels(item->thumbnail.bitmap));
         ASSERT_FALSE(first.back().empty()) << item->name;
         // As a new visit finds it: no thumbnail yet.
-        DeleteObject(item->thumbnail);
-        item->thumbnail = nullptr;
+        DeleteObject(item->thumbnail.bitmap);
+        item->thumbnail.bitmap = nullptr;
         item->thumbnail_box_width = item->thumbnail_box_height = 0;
-        item->pict_width = item->pict_height = 0;
+        item->thumbnail.width = item->thumbnail.height = 0;
         spoil_keeping_time(item->path);
     }
 
@@ -477,22 +519,24 @@ TEST_F(WorkerTest, ASecondOpenDecodesNothingAndShowsTheSamePixels) {
     EXPECT_EQ(counts.hits, 6);
     EXPECT_EQ(counts.misses, 6) << "decoded the second time";
     for (std::size_t i = 0; i < records.size(); ++i) {
-        EXPECT_EQ(thumbnail_pixels(records[i]->thumbnail), first[i]) << records[i]->name;
-        EXPECT_EQ(records[i]->pict_width, LONG(50 + 7 * (i + 1)));
+        EXPECT_EQ(thumbnail_pixels(records[i]->thumbnail.bitmap), first[i]) << records[i]->name;
+        EXPECT_EQ(records[i]->thumbnail.width, LONG(50 + 7 * (i + 1)));
     }
 
-    // Written anew (a new write time): decoded, and the new picture shown.
+    // Written anew (a new write time), as the refresh lists it: decoded, and
+    // the new picture shown.
     FolderItem* rewritten = records[2];
     Sleep(20);
     ASSERT_TRUE(write_file_bytes(folder.file("p3.bmp"), pattern_bmp(90, 30, 77)));
+    listed_as_now(rewritten);
     rewritten->thumbnail_box_width = 0;
     ASSERT_TRUE(thumbs_start_all(nullptr, cached));
     wait_for_run();
     EXPECT_EQ(thumbnail_cache_counts(cache).misses, 7);
-    EXPECT_EQ(rewritten->pict_width, 90);
+    EXPECT_EQ(rewritten->thumbnail.width, 90);
     ThumbnailResult fresh{};
     ASSERT_TRUE(make_thumbnail(rewritten->path, 32, 32, &fresh));
-    EXPECT_EQ(thumbnail_pixels(rewritten->thumbnail), thumbnail_pixels(fresh.bitmap));
+    EXPECT_EQ(thumbnail_pixels(rewritten->thumbnail.bitmap), thumbnail_pixels(fresh.bitmap));
     DeleteObject(fresh.bitmap);
     thumbnail_cache_close(cache);
 }

@@ -6,7 +6,9 @@
 // Variants (compile definitions): KVPIC_FAIL, whose GetPicture always fails;
 // KVPIC_NO_GET_PICTURE, which exports no GetPicture and accepts any file;
 // KVPIC_HANG, whose GetPicture never returns (after creating the file that
-// the environment variable KVPIC_HUNG names, when set).
+// the environment variable KVPIC_HUNG names, when set). With
+// KVPIC_HOLD_SUPPORTED set, IsSupported waits as GetPicture does (see
+// wait_for_go) for any file, then refuses it.
 // Every IsSupported call appends "name;" to the environment variable
 // KVPIC_LOG and leaves the bytes it was given, as hex, in KVPIC_FIRST_BYTES:
 // the environment outlives the plug-in's unloading. With KVPIC_SLOW set,
@@ -65,9 +67,9 @@ HANDLE open_event(const char* variable, DWORD access) {
 }
 
 // With KVPIC_INSIDE and KVPIC_GO naming two events: says it is inside
-// GetPicture, then waits to be let go on, and says so through the event
+// the call, then waits to be let go on, and says so through the event
 // KVPIC_LEFT names, when set.
-[[maybe_unused]] void wait_for_go() {
+void wait_for_go() {
     HANDLE inside = open_event("KVPIC_INSIDE", EVENT_MODIFY_STATE);
     HANDLE go = open_event("KVPIC_GO", SYNCHRONIZE);
     if (inside && go) {
@@ -108,6 +110,10 @@ EXPORT int WINAPI IsSupported(LPCSTR, void* first_bytes) {
     log_call();
     const BYTE* bytes = static_cast<const BYTE*>(first_bytes);
     keep_first_bytes(bytes);
+    if (GetEnvironmentVariableA("KVPIC_HOLD_SUPPORTED", nullptr, 0)) {
+        wait_for_go();
+        return 0;
+    }
 #ifdef KVPIC_NO_GET_PICTURE
     return 1;
 #else

@@ -11,6 +11,7 @@
 
 #include "pictures/picture_loader.h"
 #include "support/test_support.h"
+#include "support/tiff_file.h"
 
 namespace {
 
@@ -48,34 +49,6 @@ Bytes icon_file(const std::vector<int>& sides) {
         offset += std::uint32_t(images[i].size());
     }
     for (const Bytes& image : images) bytes.insert(bytes.end(), image.begin(), image.end());
-    return bytes;
-}
-
-// An uncompressed baseline TIFF of red, green, blue pixels.
-Bytes tiff_file(int width, int height) {
-    Bytes bytes = {'I', 'I', 42, 0};
-    const int entries = 10;
-    const std::uint32_t bits_at = 8 + 2 + 12 * entries + 4, data_at = bits_at + 6;
-    put(bytes, 8, 4);
-    put(bytes, entries, 2);
-    auto entry = [&](std::uint32_t tag, std::uint32_t type, std::uint32_t count, std::uint32_t value) {
-        put(bytes, tag, 2), put(bytes, type, 2), put(bytes, count, 4), put(bytes, value, 4);
-    };
-    entry(256, 3, 1, std::uint32_t(width));
-    entry(257, 3, 1, std::uint32_t(height));
-    entry(258, 3, 3, bits_at);
-    entry(259, 3, 1, 1);  // no compression
-    entry(262, 3, 1, 2);  // RGB
-    entry(273, 4, 1, data_at);
-    entry(277, 3, 1, 3);
-    entry(278, 3, 1, std::uint32_t(height));
-    entry(279, 4, 1, std::uint32_t(width * height * 3));
-    entry(284, 3, 1, 1);
-    put(bytes, 0, 4);
-    put(bytes, 8, 2), put(bytes, 8, 2), put(bytes, 8, 2);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) bytes.insert(bytes.end(), {std::uint8_t(x * 9), std::uint8_t(y * 20), 77});
-    }
     return bytes;
 }
 

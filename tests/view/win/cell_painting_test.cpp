@@ -97,9 +97,9 @@ protected:
 };
 
 TEST_F(CellPainting, ThumbnailIsCentredInTheBoxAndDrawnUnblended) {
-    subject->thumbnail = two_colour_bitmap(100, 50, RGB(0, 200, 0), 0, 0);
-    subject->pict_width = 1000;
-    subject->pict_height = 500;
+    subject->thumbnail.bitmap = two_colour_bitmap(100, 50, RGB(0, 200, 0), 0, 0);
+    subject->thumbnail.width = 1000;
+    subject->thumbnail.height = 500;
     Canvas canvas(cell.width, cell.height);
     paint(canvas);
     // The box is at (5, 20); the 100 x 50 picture at (14, 39) inside it.
@@ -118,7 +118,7 @@ TEST_F(CellPainting, ThumbnailIsCentredInTheBoxAndDrawnUnblended) {
 }
 
 TEST_F(CellPainting, ALargerThumbnailIsCroppedFromItsTopLeft) {
-    subject->thumbnail = two_colour_bitmap(200, 150, RGB(0, 0, 200), 128, RGB(0, 200, 0));
+    subject->thumbnail.bitmap = two_colour_bitmap(200, 150, RGB(0, 0, 200), 128, RGB(0, 200, 0));
     Canvas canvas(cell.width, cell.height);
     paint(canvas);
     EXPECT_EQ(canvas.at(5, 20), RGB(0, 200, 0));
@@ -129,20 +129,20 @@ TEST_F(CellPainting, ALargerThumbnailIsCroppedFromItsTopLeft) {
 
 TEST_F(CellPainting, TextLinesShowOnlyWhatTheItemHas) {
     Canvas canvas(cell.width, cell.height);
-    subject->pict_width = subject->pict_height = 0;
+    subject->thumbnail.width = subject->thumbnail.height = 0;
     paint(canvas);
     EXPECT_TRUE(canvas.drawn(5, 5, 133, 20, kWhite));       // name
     EXPECT_TRUE(canvas.drawn(5, 148, 133, 163, kWhite));    // 4MB
     EXPECT_FALSE(canvas.drawn(5, 163, 133, 183, kWhite));   // no dimensions yet
-    subject->pict_width = 640;
-    subject->pict_height = 480;
+    subject->thumbnail.width = 640;
+    subject->thumbnail.height = 480;
     paint(canvas);
     EXPECT_TRUE(canvas.drawn(5, 163, 133, 178, kWhite));
     // Right-aligned: the size text ends at the box's right edge, far from its left.
     EXPECT_FALSE(canvas.drawn(5, 148, 60, 163, kWhite));
     // A folder-like item of size 0 has no size line.
     subject->size_high = subject->size_low = 0;
-    subject->pict_width = subject->pict_height = 0;
+    subject->thumbnail.width = subject->thumbnail.height = 0;
     paint(canvas);
     EXPECT_FALSE(canvas.drawn(5, 148, 133, 183, kWhite));
 }

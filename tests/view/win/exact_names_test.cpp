@@ -131,11 +131,11 @@ TEST_F(ExactNames, EveryItemIsItsOwnFileShownByItsTrueName) {
         FolderItem* it = find(path);
         ASSERT_NE(it, nullptr);
         EXPECT_EQ(std::wstring(it->wide_name).substr(0, 1), name.substr(0, 1));
-        EXPECT_EQ(it->pict_width, width) << "the item's own picture was read";
+        EXPECT_EQ(it->thumbnail.width, width) << "the item's own picture was read";
         // Pixel for pixel what the loader makes of that file.
         ThumbnailResult own{};
         ASSERT_EQ(make_thumbnail(path.c_str(), 64, 64, &own), 1);
-        EXPECT_EQ(pixels_of(it->thumbnail), pixels_of(own.bitmap));
+        EXPECT_EQ(pixels_of(it->thumbnail.bitmap), pixels_of(own.bitmap));
         DeleteObject(own.bitmap);
         // The status line names it as it is.
         SetCurrentItem(view, it);
@@ -270,8 +270,8 @@ TEST_F(ExactNames, AFolderOutsideTheCodePageOpensAndTheIniNamesItsNearestHoldabl
     EXPECT_EQ(std::wstring(state->folderPath), inner);
     EXPECT_EQ(window_text(main), kFolder);
     ASSERT_EQ(items().size(), 1u);
-    ASSERT_TRUE(pump_until([&] { return items()[0]->thumbnail != nullptr; }));
-    EXPECT_EQ(items()[0]->pict_width, 12);
+    ASSERT_TRUE(pump_until([&] { return items()[0]->thumbnail.bitmap != nullptr; }));
+    EXPECT_EQ(items()[0]->thumbnail.width, 12);
     close_main();
     const std::string ini = read_text_file(ini_path());
     EXPECT_NE(ini.find("Folder=" + folder.path() + "\r\n"), std::string::npos) << ini;

@@ -164,7 +164,7 @@ TEST_F(LongPaths, ThePictureWindowAndTheThumbnailReadTheLongFile) {
         pump(main);
         Sleep(10);
     }
-    EXPECT_EQ(it->pict_width, 24);
+    EXPECT_EQ(it->thumbnail.width, 24);
     SetCurrentItem(view, it);
     command(IDM_VIEW_PICTURE);
     ASSERT_TRUE(IsWindow(frame.pictureWindow));

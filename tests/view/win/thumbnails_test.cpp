@@ -75,8 +75,8 @@ TEST_F(ThumbnailsTest, PicturesGetThumbnailsFittedToTheBoxAndOthersKeepTheirIcon
         char name[16];
         std::snprintf(name, sizeof name, "z%02d.bmp", i);
         ASSERT_NE(find(name), nullptr);
-        EXPECT_NE(find(name)->thumbnail, nullptr) << name;
-        EXPECT_EQ(find(name)->pict_width, 70 + i) << name;
+        EXPECT_NE(find(name)->thumbnail.bitmap, nullptr) << name;
+        EXPECT_EQ(find(name)->thumbnail.width, 70 + i) << name;
     }
     struct Expected {
         const char* name;
@@ -88,12 +88,12 @@ TEST_F(ThumbnailsTest, PicturesGetThumbnailsFittedToTheBoxAndOthersKeepTheirIcon
         FolderItem* item = find(e.name);
         ASSERT_NE(item, nullptr);
         if (!e.width) {
-            EXPECT_EQ(item->thumbnail, nullptr);
+            EXPECT_EQ(item->thumbnail.bitmap, nullptr);
             continue;
         }
-        ASSERT_NE(item->thumbnail, nullptr);
+        ASSERT_NE(item->thumbnail.bitmap, nullptr);
         BITMAP bitmap{};
-        GetObjectA(item->thumbnail, sizeof bitmap, &bitmap);
+        GetObjectA(item->thumbnail.bitmap, sizeof bitmap, &bitmap);
         EXPECT_EQ(bitmap.bmWidth, e.width);
         EXPECT_EQ(bitmap.bmHeight, e.height);
     }
@@ -110,9 +110,9 @@ TEST_F(ThumbnailsTest, TheCurrentItemsStatusGainsThePictureSizeWhenItIsRead) {
     ASSERT_NE(item, nullptr);
     // As before its picture was read: no size known, no thumbnail.
     thumbs_stop();
-    DeleteObject(item->thumbnail);
-    item->thumbnail = nullptr;
-    item->pict_width = item->pict_height = 0;
+    DeleteObject(item->thumbnail.bitmap);
+    item->thumbnail.bitmap = nullptr;
+    item->thumbnail.width = item->thumbnail.height = 0;
     item->thumbnail_box_width = item->thumbnail_box_height = 0;
     SetCurrentItem(view, item);
     ShowItemStatus(view);
@@ -127,7 +127,7 @@ TEST_F(ThumbnailsTest, FilesCreatedOutsideAppearAtTheEndAndDeletedOnesGo) {
     write("new.bmp", solid_bmp(40, 40, 9, 9, 9));
     ASSERT_TRUE(pump_until([&] { return items().size() == 4; }));
     EXPECT_STREQ(items().back()->file_name, "new.bmp");
-    ASSERT_TRUE(pump_until([&] { return find("new.bmp") && find("new.bmp")->thumbnail; }));
+    ASSERT_TRUE(pump_until([&] { return find("new.bmp") && find("new.bmp")->thumbnail.bitmap; }));
     ASSERT_TRUE(DeleteFileA(folder.file("f001.dat").c_str()));
     ASSERT_TRUE(pump_until([&] { return items().size() == 3; }));
     EXPECT_EQ(find("f001.dat"), nullptr);
@@ -149,10 +149,10 @@ TEST_F(ThumbnailsTest, APictureWrittenInTwoStepsEndsWithItsFullSizeAndThumbnail)
     CloseHandle(file);
     ASSERT_TRUE(pump_until([&] {
         FolderItem* item = find("copy.bmp");
-        return item && item->size_low == picture.size() && item->thumbnail && item->pict_height == 100;
+        return item && item->size_low == picture.size() && item->thumbnail.bitmap && item->thumbnail.height == 100;
     }));
     BITMAP bitmap{};
-    GetObjectA(find("copy.bmp")->thumbnail, sizeof bitmap, &bitmap);
+    GetObjectA(find("copy.bmp")->thumbnail.bitmap, sizeof bitmap, &bitmap);
     EXPECT_EQ(bitmap.bmWidth, 64);
     EXPECT_EQ(bitmap.bmHeight, 32);
 }

@@ -185,8 +185,8 @@ TEST_F(ViewInput, StatusLineNamesSizeAndDimensions) {
         SetCurrentItem(view, it);
         if (std::string(it->name) == "big.dat") {
             EXPECT_EQ(status_text(), "big.dat 4MB ");
-            it->pict_width = 640;
-            it->pict_height = 480;
+            it->thumbnail.width = 640;
+            it->thumbnail.height = 480;
             ShowItemStatus(view);
             EXPECT_EQ(status_text(), "big.dat 4MB 640x480");
         } else {
