@@ -7,6 +7,8 @@
 #include "settings/settings.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 
 // The settings as on a first start, showing folder.
 inline void load_bench_settings(ViewState* state, const char* folder) {

@@ -22,6 +22,8 @@
 #include "settings/settings.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 #include "view/view_commands.h"
 #include "view/view_scroll.h"
 
@@ -230,7 +232,8 @@ int main(int argc, char** argv) {
     ComputeGrid(view, &grid);
     ScrollToRow(view, count / grid.columns / 2);
     const int middle = FirstVisibleIndex(view);
-    thumbs_restart_at(view, middle, ThumbSourceOf(view));
+    thumbs_stop();
+    thumbs_start(view, middle, ThumbSourceOf(view));
     double jump_start = now_ms();
     pump_until(parent, [&] { return range_has_thumbnails(state, middle, grid.columns * grid.rows); });
     std::printf("jump to the middle: that screen's thumbnails in %.1f ms\n", now_ms() - jump_start);

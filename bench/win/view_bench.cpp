@@ -14,6 +14,8 @@
 #include "settings/settings.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 #include "view/view_scroll.h"
 
 #include "bench_clock.h"

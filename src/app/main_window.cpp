@@ -16,6 +16,8 @@
 #include "shell/context_menu.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 #include "view/view_commands.h"
 #include "view/view_scroll.h"
 

@@ -20,6 +20,9 @@ struct FolderItem {
     // The picture's size and its thumbnail (owned), written together by the
     // thumbnail worker; all zero until it stores one.
     ThumbnailResult thumbnail;
+    // The thumbnail changed since the view last drew the item's cell: set by
+    // the worker, cleared by the view, both under the thumbnail lock.
+    int thumbnail_fresh;
     int icon_index;     // system small-icon index, -1 until looked up
     // The name on disk (SHGDN_INFOLDER | SHGDN_FORPARSING) in the code page,
     // empty outside the file system; the type is read from it.

@@ -61,7 +61,10 @@ int item_file_size(IShellFolder* folder, const FolderItem* item, WIN32_FIND_DATA
     return 1;
 }
 
-int listing_enumerate(HWND view, FolderListing* listing) {
+int listing_enumerate(HWND view, FolderListing* listing, HRESULT* reason) {
+    HRESULT unused = S_OK;
+    if (!reason) reason = &unused;
+    *reason = E_OUTOFMEMORY;
     ComRef<IMalloc> shell = shell_allocator();
     IMalloc* allocator = shell.get();
     if (!allocator || !listing->items) return 0;
@@ -69,13 +72,17 @@ int listing_enumerate(HWND view, FolderListing* listing) {
     IEnumIDList* enumerator = nullptr;
     const HWND owner = view ? GetParent(view) : nullptr;
     const SHCONTF flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS | SHCONTF_INCLUDEHIDDEN;
-    if (!folder || FAILED(folder->EnumObjects(owner, flags, &enumerator)) || !enumerator) return 1;
+    *reason = folder ? folder->EnumObjects(owner, flags, &enumerator) : E_NOINTERFACE;
+    // S_FALSE without an enumerator: nothing to list.
+    if (FAILED(*reason)) return 0;
+    if (!enumerator) return 1;
 
     int result = 1;
     PtrNode* tail = ptrlist_last(listing->items);
     LPITEMIDLIST element = nullptr;
     ULONG fetched = 0;
-    while (enumerator->Next(1, &element, &fetched) == S_OK) {
+    HRESULT step = S_OK;
+    while ((step = enumerator->Next(1, &element, &fetched)) == S_OK) {
         if (!element) break;  // a broken enumerator: what came so far stands
         FolderItem* item = folder_item_new(allocator);
         if (item) item->pidl = pidl_copy_first(allocator, element);
@@ -95,6 +102,12 @@ int listing_enumerate(HWND view, FolderListing* listing) {
         element = nullptr;
     }
     enumerator->Release();
+    // A folder that stops answering part-way was not listed.
+    if (result && FAILED(step)) {
+        *reason = step;
+        return 0;
+    }
+    if (!result) *reason = E_OUTOFMEMORY;
     return result;
 }
 
@@ -108,7 +121,10 @@ int listing_free(FolderListing* listing) {
     return 1;
 }
 
-int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShellFolder* desktop) {
+int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShellFolder* desktop, HRESULT* reason) {
+    HRESULT unused = S_OK;
+    if (!reason) reason = &unused;
+    *reason = E_OUTOFMEMORY;
     ComRef<IMalloc> allocator = shell_allocator();
     if (!allocator || !listing_free(listing)) {
         if (desktop) desktop->Release();
@@ -119,9 +135,8 @@ int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShe
     const bool is_desktop = !pidl || pidl->mkid.cb == 0;
     IShellFolder* folder = nullptr;
     if (!is_desktop && desktop) {
-        if (FAILED(desktop->BindToObject(pidl, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder)))) {
-            folder = nullptr;
-        }
+        *reason = desktop->BindToObject(pidl, nullptr, IID_IShellFolder, reinterpret_cast<void**>(&folder));
+        if (FAILED(*reason)) folder = nullptr;
     }
     if (desktop) desktop->Release();
 
@@ -142,9 +157,12 @@ int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShe
     if (pidl && pidl != kept && pidl != old) allocator->Free(pidl);
     listing->pidl = kept;
 
-    if (!folder) return 0;
+    if (!folder) {
+        if (SUCCEEDED(*reason)) *reason = E_NOINTERFACE;
+        return 0;
+    }
     listing->folder = folder;
-    return listing_enumerate(view, listing);
+    return listing_enumerate(view, listing, reason);
 }
 
 int listing_open_special(HWND view, FolderListing* listing, int csidl) {

@@ -27,14 +27,19 @@ int listing_open_child(HWND view, FolderListing* listing, LPCITEMIDLIST child);
 // listing untouched for a null or empty name.
 int listing_open_name(HWND view, FolderListing* listing, const WCHAR* name);
 // Binds pidl (null or empty: the desktop) and enumerates it. Takes over pidl
-// and the desktop reference. 1 when bound and enumerated.
-int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShellFolder* desktop);
-// Appends the folder's items. 1 when the enumeration ran to its end (also
-// when the folder refused it); 0 without the allocator or an item block.
-int listing_enumerate(HWND view, FolderListing* listing);
+// and the desktop reference. 1 when bound and enumerated; on 0, *reason
+// (when given) says why.
+int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShellFolder* desktop,
+                      HRESULT* reason = nullptr);
+// Appends the folder's items. 1 when the enumeration ran to its end (a
+// folder with nothing to list too); 0 when the folder refused it or stopped
+// answering part-way, or without the allocator or an item block, *reason
+// (when given) then saying why. What 0 leaves appended is no listing.
+int listing_enumerate(HWND view, FolderListing* listing, HRESULT* reason = nullptr);
 // Merges the folder's current contents: items gone are freed, new ones
 // appended in enumeration order, the rest keep record and place. 1 when
-// anything was removed or added.
+// anything was removed or added; a folder that cannot be listed now
+// changes nothing.
 int listing_refresh(HWND view, FolderListing* listing);
 // 1 when an item of the list is item itself or equal to it by name, file
 // name, size and attributes.

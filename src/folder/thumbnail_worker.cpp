@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "folder/paint_lock.h"
+#include "folder/thumbnail_lock.h"
 #include "pictures/outside_call.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/susie_host.h"
@@ -73,7 +73,7 @@ struct ThumbRun {
     ThumbnailCache* cache;
 
     // The walk the decoders share, under lock: the first one in sets it up,
-    // each takes the next item of the worklist and stores its result
+    // each takes the next item of the walk and stores its result
     // against the one budget, and the last one out ends it. The items'
     // thumbnail fields are written under it, so one decoder's eviction
     // never meets another's store.
@@ -82,9 +82,12 @@ struct ThumbRun {
     int ended_early;
     int plugins_held;  // each plug-in stays loaded from the first file that needs it to the run's end
     int walking;  // decoders not yet out of the walk
-    PtrNode* work;
-    PtrNode* next;  // the next element of work to hand out
+    // The walk goes through the view's list itself (it does not change while
+    // a run goes on) from a position to the end, then from the head round to
+    // it; a retarget moves it on, and it takes the whole list again from there.
+    PtrNode* next;  // the next node to hand out
     int next_position;
+    int left;  // nodes still to hand out, the head among them
     int count;
     int visible;
     BudgetUse use;
@@ -166,13 +169,14 @@ int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, Store
         if (use.fits(more, roomy)) break;
         auto* item = static_cast<FolderItem*>(ptrlist_at(w.items, index_of_far)->data);
         {
-            PaintLock lock;
+            ThumbnailLock lock;
             use.bytes -= std::min(use.bytes, bitmap_bytes(item->thumbnail.bitmap));
             --use.thumbnails;
             DeleteObject(item->thumbnail.bitmap);
             item->thumbnail.bitmap = nullptr;
             // Made again when it is shown; its dimensions stay known.
             item->thumbnail_box_width = item->thumbnail_box_height = 0;
+            item->thumbnail_fresh = 1;
         }
         notice->repaint.push_back(index_of_far);
         w.gave_up = 1;
@@ -184,13 +188,14 @@ int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, Store
 // not change while a run goes on); its cell is repainted.
 void thumbs_store(ThumbRun& w, FolderItem* item, int position, const ThumbnailResult& result, StoreNotice* notice) {
     {
-        PaintLock lock;
+        ThumbnailLock lock;
         if (item->thumbnail.bitmap) DeleteObject(item->thumbnail.bitmap);
         item->thumbnail.width = result.width;
         item->thumbnail.height = result.height;
         item->thumbnail.bitmap = result.bitmap;
         item->thumbnail_box_width = w.box_width;
         item->thumbnail_box_height = w.box_height;
+        item->thumbnail_fresh = 1;
     }
     notice->repaint.push_back(position);
     notice->measured = item;
@@ -211,9 +216,10 @@ void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailRes
         // The bitmap is left for later, the dimensions are known now.
         DeleteObject(result.bitmap);
         {
-            PaintLock lock;
+            ThumbnailLock lock;
             item->thumbnail.width = result.width;
             item->thumbnail.height = result.height;
+            item->thumbnail_fresh = 1;
         }
         notice->measured = item;
         w.use = without_old;
@@ -241,13 +247,23 @@ bool passed_over(const FolderItem* item, const ThumbRun& w) {
     return item->thumbnail_box_width == w.box_width && item->thumbnail_box_height == w.box_height;
 }
 
-// The first decoder in builds the worklist; 0 when the run ended early (nothing to do, or stopped meanwhile).
+// Points the walk at position (out of range: the head), the whole list
+// still to go; under the run's lock.
+void aim_walk(ThumbRun& w, int position) {
+    PtrNode* first = position > 0 ? ptrlist_at(w.items, position) : nullptr;
+    w.next = first ? first : w.items;
+    w.next_position = first ? position : 0;
+    w.left = w.count + 1;
+    w.visible = std::max(w.next_position, 1);
+}
+
+// The first decoder in sets the walk up; 0 when the run ended early
+// (nothing to do, or stopped meanwhile).
 int walk_begin(ThumbRun& w) {
     RunLock lock(w);
     if (w.set_up) return !w.ended_early;
     w.set_up = 1;
-    if (w.items) w.work = thumbs_build_worklist(w.items, w.start_position, w.stop);
-    if (!w.work || w.stop) {
+    if (!w.items || w.stop) {
         w.ended_early = 1;
         return 0;
     }
@@ -256,35 +272,33 @@ int walk_begin(ThumbRun& w) {
         w.plugins_held = 1;
     }
     w.count = ptrlist_count(w.items);
-    PtrNode* first = w.start_position >= 0 ? ptrlist_at(w.items, w.start_position) : nullptr;
-    w.next_position = first ? w.start_position : 0;
-    w.visible = std::max(w.next_position, 1);
-    w.next = w.work->next;
+    aim_walk(w, w.start_position);
     w.use = count_thumbnails(w.items);
     w.gave_up = 0;
     return 1;
 }
 
-// The last decoder out frees the worklist and unloads the plug-ins, and
-// marks a walk that did not end early as finished.
+// The last decoder out unloads the plug-ins, and marks a walk that did not
+// end early as finished.
 void walk_end(ThumbRun& w) {
     RunLock lock(w);
     if (--w.walking > 0) return;
-    ptrlist_free(w.work);
-    w.work = w.next = nullptr;
+    w.next = nullptr;
+    w.left = 0;
     if (w.plugins_held) plugins_unload_all(w.plugins);
     if (!w.ended_early) w.finished = 1;
 }
 
-// The next item of the worklist to decode, and its position in the view's
+// The next item of the walk to decode, and its position in the view's
 // list; 0 once the list is done or the run is stopped.
 int take_item(ThumbRun& w, FolderItem** item, int* position) {
     RunLock lock(w);
-    while (w.next && !w.stop) {
+    while (w.left > 0 && !w.stop) {
         auto* candidate = static_cast<FolderItem*>(w.next->data);
         const int here = w.next_position;
-        w.next = w.next->next;
-        w.next_position = here == w.count ? 0 : here + 1;
+        --w.left;
+        w.next = w.next->next ? w.next->next : w.items;
+        w.next_position = w.next == w.items ? 0 : here + 1;
         if (passed_over(candidate, w)) continue;
         *item = candidate;
         *position = here;
@@ -333,7 +347,7 @@ int make_item_thumbnail(ThumbRun& w, const FolderItem* item, PictureScratch* scr
     return 0;
 }
 
-// One decoder's walk: it takes items in the worklist's order, N decoders
+// One decoder's walk: it takes items in the walk's order, N decoders
 // side by side, so the first visible cells still come first. Once stop is
 // set, a decoder left behind in a plug-in touches nothing but its own run:
 // the stop is checked before every item and every store.
@@ -370,6 +384,7 @@ void decode_items(ThumbRun& w) {
     }
 
     picture_scratch_free(&scratch);
+    picture_loader_end_thread();
     walk_end(w);
 }
 
@@ -444,26 +459,6 @@ ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, i
 
 }  // namespace
 
-PtrNode* thumbs_build_worklist(PtrNode* items, int start_position, const std::atomic<int>& stop) {
-    PtrNode* work = ptrlist_new();
-    if (!work || !items) return work;
-    PtrNode* tail = work;
-    PtrNode* start = start_position >= 0 ? ptrlist_at(items, start_position) : nullptr;
-    for (PtrNode* node = start; node; node = node->next) {
-        if (stop) return work;
-        PtrNode* appended = ptrlist_append(tail, node->data);
-        if (!appended) return work;
-        tail = appended;
-    }
-    for (PtrNode* node = items; node && node != start; node = node->next) {
-        if (stop) return work;
-        PtrNode* appended = ptrlist_append(tail, node->data);
-        if (!appended) return work;
-        tail = appended;
-    }
-    return work;
-}
-
 int thumbs_decoder_count(int asked) {
     int count = asked;
     if (count <= 0) {
@@ -498,13 +493,18 @@ int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     return 1;
 }
 
-int thumbs_start_all(HWND view, const ThumbRunSource& source) { return thumbs_start(view, -1, source); }
-
-int thumbs_restart_at(HWND view, int start_position, const ThumbRunSource& source) {
+int thumbs_retarget(HWND view, int position, const ThumbRunSource& source) {
     reap_finished();
-    if (start_position > 0 && !worker.run && !worker.gave_up) return 0;
-    thumbs_stop();
-    return thumbs_start(view, start_position, source);
+    if (ThumbRun* run = worker.run) {
+        RunLock lock(*run);
+        // A walk under way goes on from there; one not set up yet starts there.
+        if (run->set_up && run->left > 0) aim_walk(*run, position);
+        else if (!run->set_up) run->start_position = position;
+        return 1;
+    }
+    // A finished run made everything it could keep.
+    if (!worker.gave_up) return 0;
+    return thumbs_start(view, position, source);
 }
 
 void thumbs_set_idle(int idle) {

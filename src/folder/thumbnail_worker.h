@@ -51,24 +51,18 @@ int thumbs_decoder_count(int asked);
 // keeps what it uses (its plug-in list) until it ends; it touches neither
 // the items nor the view again.
 void thumbs_stop();
-// Starts a worker at list position start_position (-1: the whole list from
-// the start) unless one runs; 0 when one did.
+// Starts a worker at list position start_position (0 or less, or past the
+// end: the whole list from the start) unless one runs; 0 when one did.
 int thumbs_start(HWND view, int start_position, const ThumbRunSource& source);
-int thumbs_start_all(HWND view, const ThumbRunSource& source);
-// Restarts a running worker at start_position. Once a run has finished it
-// does nothing, unless that run gave thumbnails up to stay in budget; a
-// position of 0 or less always starts a new run.
-int thumbs_restart_at(HWND view, int start_position, const ThumbRunSource& source);
+// The view now shows the items from position on: a running worker goes on
+// from there (round the whole list again, passing over what it made). Once
+// a run has finished, a new one starts there only when that run gave
+// thumbnails up to stay in budget; 0 when nothing runs afterwards.
+int thumbs_retarget(HWND view, int position, const ThumbRunSource& source);
 // Idle priority for a running worker's decoders while a cell is painted.
 void thumbs_set_idle(int idle);
 // 1 while a worker runs (or ended early and was not stopped yet).
 int thumbs_running();
-
-// The items in the order a run started at start_position visits them: that
-// position to the end, then from the head (whose null element is included)
-// up to the position. -1 or a position past the end: the whole list from
-// the head. Checks stop before each append and returns what it has then.
-PtrNode* thumbs_build_worklist(PtrNode* items, int start_position, const std::atomic<int>& stop);
 
 // Thumbnails kept for the shown folder at most: every one is a GDI object
 // and a block of pixels, and the process has 10,000 of the former by

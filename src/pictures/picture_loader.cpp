@@ -174,3 +174,9 @@ int make_thumbnail(const PathChar* path, int box_width, int box_height, Thumbnai
     result->bitmap = bitmap;
     return 1;
 }
+
+void picture_loader_end_thread() {
+#ifdef _WIN32
+    system_decoder_end_thread();
+#endif
+}

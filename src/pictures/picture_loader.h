@@ -36,6 +36,10 @@ PackedDib read_picture_file(const PathChar* path, int box_width, int box_height,
 struct PluginList;
 struct PictureScratch;
 
+// A thread that made thumbnails lets go of what the loader kept for it
+// (on Windows, the system decoders' factory) before it ends.
+void picture_loader_end_thread();
+
 // Why make_thumbnail made no picture.
 enum class ThumbnailRefusal {
     NotAPicture,  // no reader knows the content: asking again gives the same answer until the file changes

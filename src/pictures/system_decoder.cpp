@@ -90,18 +90,38 @@ int decode(IWICImagingFactory* factory, const WCHAR* path, PictureScratch* scrat
 
 }  // namespace
 
-int read_with_system_decoder(const WCHAR* path, PictureScratch* scratch, ScratchPicture* picture) {
+namespace {
+
+// The calling thread's factory, made at its first picture and kept: making
+// one (and joining an apartment) costs more than many a small decode.
+struct ThreadFactory {
+    IWICImagingFactory* factory;
+    int joined;  // the thread joined an apartment for it
+};
+thread_local ThreadFactory thread_factory{};
+
+IWICImagingFactory* factory_of_thread() {
+    ThreadFactory& mine = thread_factory;
+    if (mine.factory) return mine.factory;
     // A thread already in an apartment (the GUI thread's single-threaded one)
-    // keeps it; a thread without one gets one for the call.
-    const HRESULT apartment = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    int read = 0;
-    {
-        Com<IWICImagingFactory> factory;
-        if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                       reinterpret_cast<void**>(factory.out())))) {
-            read = decode(factory.p, path, scratch, picture);
-        }
-    }
-    if (SUCCEEDED(apartment)) CoUninitialize();
-    return read;
+    // keeps it; a thread without one joins the multithreaded one.
+    if (!mine.joined) mine.joined = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) ? 1 : -1;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                reinterpret_cast<void**>(&mine.factory))))
+        mine.factory = nullptr;
+    return mine.factory;
+}
+
+}  // namespace
+
+int read_with_system_decoder(const WCHAR* path, PictureScratch* scratch, ScratchPicture* picture) {
+    IWICImagingFactory* factory = factory_of_thread();
+    return factory ? decode(factory, path, scratch, picture) : 0;
+}
+
+void system_decoder_end_thread() {
+    ThreadFactory& mine = thread_factory;
+    if (mine.factory) mine.factory->Release();
+    if (mine.joined == 1) CoUninitialize();
+    mine = ThreadFactory{};
 }

@@ -13,6 +13,10 @@ struct ScratchPicture;
 // laid over black as a PNG's. The picture's own size goes beside it, its
 // height positive. 0 when no codec reads the file, when the picture is out
 // of proportion to its file (see picture_budget.h) or memory runs out.
-// Initialises COM on the calling thread for the call when it has no
-// apartment yet.
+// The calling thread keeps its codec factory from its first picture on (and,
+// when it had no COM apartment, its place in the multithreaded one) until
+// system_decoder_end_thread.
 int read_with_system_decoder(const WCHAR* path, PictureScratch* scratch, ScratchPicture* picture);
+// Lets go of what the calling thread kept; a thread that decodes many
+// pictures calls it before it ends.
+void system_decoder_end_thread();

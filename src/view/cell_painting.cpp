@@ -3,9 +3,10 @@
 #include <shlwapi.h>
 
 #include <cstring>
+#include <vector>
 
 #include "folder/folder_listing.h"
-#include "folder/paint_lock.h"
+#include "folder/thumbnail_lock.h"
 #include "folder/thumbnail_worker.h"
 #include "shell/item_id_list.h"
 #include "shell/scoped_win32.h"
@@ -26,7 +27,6 @@ void BuildPaintResources(HWND window, const Settings& s) {
     const int dpi = window_dpi(window);
     CellMetrics metrics{};
     if (!grid_cell_metrics(s.IconSizeX, s.IconSizeY, s.IconSpace, s.TextLogFont.lfHeight, dpi, &metrics)) return;
-    PaintLock lock;
     FreePaintResources();
     PaintResources& paint = paintResources;
     paint.dpi = dpi;
@@ -42,10 +42,7 @@ void BuildPaintResources(HWND window, const Settings& s) {
     paint.cellFont = CreateFontIndirectA(&font);
 }
 
-int ViewDpi() { return paintResources.dpi ? paintResources.dpi : kLogicalDpi; }
-
 void FreePaintResources() {
-    PaintLock lock;
     PaintResources& paint = paintResources;
     delete_gdi_object(paint.cellBitmap);
     delete_gdi_object(paint.framePen);
@@ -53,6 +50,66 @@ void FreePaintResources() {
     delete_gdi_object(paint.focusBrush);
     delete_gdi_object(paint.cellFont);
 }
+
+namespace {
+
+// The shell's icon of item (and the shell's image list, the first time):
+// shell calls, which may let messages in, so made before any drawing and
+// outside the thumbnail lock. 0 when the items changed meanwhile.
+int look_up_icon(const ViewState* state, FolderItem* item) {
+    const unsigned generation = state->itemsGeneration;
+    const LPCITEMIDLIST folderPidl = state->listing ? state->listing->pidl : nullptr;
+    PaintResources& paint = paintResources;
+    if (!paint.systemImageList) {
+        // The large-icon list; its handle is the call's result.
+        LPITEMIDLIST absolute = pidl_concat(folderPidl, item->pidl);
+        if (absolute) {
+            SHFILEINFOA info{};
+            const auto list = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
+                reinterpret_cast<LPCSTR>(absolute), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_PIDL));
+            shell_free(absolute);
+            if (!paint.systemImageList) paint.systemImageList = list;
+        }
+        if (state->itemsGeneration != generation) return 0;
+    }
+    if (item->icon_index == -1) {
+        const int index = shell_icon_index(folderPidl, item->pidl, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+        if (state->itemsGeneration != generation) return 0;
+        item->icon_index = index;
+    }
+    return 1;
+}
+
+// Composes the cell of item off-screen and copies it to (x, y) of dc. No
+// shell call: the icon was looked up before.
+void compose_cell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item) {
+    PaintResources& paint = paintResources;
+    if (!paint.cellBitmap) return;
+    MemoryDC memory(dc);
+    SelectedObject cellBitmap(memory.get(), paint.cellBitmap);
+    int highlighted = item == state->currentItem || item == state->dropHoverItem;
+    RECT cell{0, 0, width, height};
+    {
+        ThumbnailLock lock;
+        DrawCell(memory.get(), cell, settings, paint, item, highlighted);
+        item->thumbnail_fresh = 0;
+    }
+    BitBlt(dc, x, y, width, height, memory.get(), 0, 0, SRCCOPY);
+}
+
+// The items of the cells from position first on that meet the client area.
+std::vector<FolderItem*> visible_items(const ViewState* state, const Grid& grid, int first) {
+    std::vector<FolderItem*> items;
+    PtrNode* node = state->listing ? ptrlist_at(state->listing->items, first) : nullptr;
+    for (int cells = grid.columns * (grid.rows + 1); node && cells > 0; node = node->next)
+        if (node->data) {
+            items.push_back(static_cast<FolderItem*>(node->data));
+            --cells;
+        }
+    return items;
+}
+
+}  // namespace
 
 void PaintView(HWND view) {
     ViewState* state = view_state_of(view);
@@ -63,15 +120,17 @@ void PaintView(HWND view) {
         EndPaint(view, &paint);
         return;
     }
-    PtrNode* node = state->listing ? ptrlist_at(state->listing->items, FirstVisibleIndex(view)) : nullptr;
-    PaintLock lock;
+    // The icons first: a shell call may let a change of the items in, after
+    // which what was collected is not walked any further (the change
+    // repaints the view).
+    for (FolderItem* item : visible_items(state, grid, FirstVisibleIndex(view)))
+        if (!look_up_icon(state, item)) break;
+    const std::vector<FolderItem*> shown = visible_items(state, grid, FirstVisibleIndex(view));
     HDC dc = BeginPaint(view, &paint);
     const RECT& update = paint.rcPaint;
     int i = 0, j = 0;
     bool below = false;
-    for (; node; node = node->next) {
-        auto* item = static_cast<FolderItem*>(node->data);
-        if (!item) continue;
+    for (FolderItem* item : shown) {
         RECT cell{i * grid.cellWidth, j * grid.cellHeight, (i + 1) * grid.cellWidth, (j + 1) * grid.cellHeight};
         if (cell.top >= update.bottom) {
             below = true;
@@ -79,7 +138,7 @@ void PaintView(HWND view) {
         }
         RECT common;
         if (IntersectRect(&common, &cell, &update))
-            PaintCell(dc, cell.left, cell.top, grid.cellWidth, grid.cellHeight, state, item);
+            compose_cell(dc, cell.left, cell.top, grid.cellWidth, grid.cellHeight, state, item);
         if (++i == grid.columns) {
             i = 0;
             ++j;
@@ -100,20 +159,28 @@ void PaintView(HWND view) {
 }
 
 void PaintCell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item) {
-    if (!item) return;
-    PaintLock lock;
-    PaintResources& paint = paintResources;
-    if (!paint.cellBitmap) return;
-    MemoryDC memory(dc);
-    SelectedObject cellBitmap(memory.get(), paint.cellBitmap);
-    int highlighted = item == state->currentItem || item == state->dropHoverItem;
-    RECT cell{0, 0, width, height};
-    DrawCell(memory.get(), cell, settings, paint, item, state->listing ? state->listing->pidl : nullptr, highlighted);
-    BitBlt(dc, x, y, width, height, memory.get(), 0, 0, SRCCOPY);
+    if (!item || !look_up_icon(state, item)) return;
+    compose_cell(dc, x, y, width, height, state, item);
 }
 
-void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item,
-              LPCITEMIDLIST folderPidl, int highlighted) {
+void InvalidateFreshThumbnails(HWND view) {
+    ViewState* state = view_state_of(view);
+    Grid grid{};
+    if (!state || !ComputeGrid(view, &grid)) return;
+    const int first = FirstVisibleIndex(view);
+    std::vector<int> fresh;
+    {
+        ThumbnailLock lock;
+        int index = first;
+        for (FolderItem* item : visible_items(state, grid, first)) {
+            if (item->thumbnail_fresh) fresh.push_back(index);
+            ++index;
+        }
+    }
+    for (int index : fresh) InvalidateItem(view, index);
+}
+
+void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item, int highlighted) {
     SelectedObject pen(dc, paint.framePen);
     SelectedObject font(dc, paint.cellFont);
     SelectedObject brush(dc, highlighted ? paint.focusBrush : paint.backgroundBrush);
@@ -122,7 +189,7 @@ void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint
     Rectangle(dc, cell.left - 1, cell.top - 1, cell.right + 2, cell.bottom + 2);
 
     CellMetrics metrics{};
-    if (!ComputeCellMetrics(s, &metrics)) return;
+    if (!ComputeCellMetrics(s, paint.dpi, &metrics)) return;
     const int side = metrics.boxWidth;
     int m = metrics.space / 2;
     int f = metrics.textHeight;
@@ -143,7 +210,7 @@ void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint
         DrawBoxText(dc, left, top, side, text, s.FileNameColor, 0);
     }
 
-    DrawCellPicture(dc, left, top + f, s, paint, item, folderPidl, highlighted);
+    DrawCellPicture(dc, left, top + f, s, paint, item, highlighted);
 
     char line[kCellTextSize];
     FormatSizeText(item->size_high, item->size_low, line);
@@ -166,28 +233,15 @@ void DrawBoxText(HDC dc, int x, int y, int side, const WCHAR* text, COLORREF col
     DrawTextW(dc, text, -1, &box, format);
 }
 
-void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item,
-                     LPCITEMIDLIST folderPidl, int highlighted) {
+void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item, int highlighted) {
     if (item->thumbnail.bitmap) {
         CellMetrics metrics{};
-        if (ComputeCellMetrics(s, &metrics))
+        if (ComputeCellMetrics(s, paint.dpi, &metrics))
             BlitCentered(dc, x, y, metrics.boxWidth, metrics.boxHeight, item->thumbnail.bitmap);
         return;
     }
-    if (!paint.systemImageList) {
-        // The large-icon list; its handle is the call's result.
-        LPITEMIDLIST absolute = pidl_concat(folderPidl, item->pidl);
-        if (absolute) {
-            SHFILEINFOA info{};
-            paint.systemImageList = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
-                reinterpret_cast<LPCSTR>(absolute), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_PIDL));
-            shell_free(absolute);
-        }
-        if (!paint.systemImageList) return;
-    }
-    if (item->icon_index == -1)
-        item->icon_index = shell_icon_index(folderPidl, item->pidl, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-    if (item->icon_index == -1) return;
+    // Looked up before the drawing began (look_up_icon).
+    if (!paint.systemImageList || item->icon_index == -1) return;
     UINT overlay = 0;
     if (item->attributes & SFGAO_LINK) overlay = 2;
     if (item->attributes & SFGAO_SHARE) overlay |= 1;

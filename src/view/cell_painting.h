@@ -1,5 +1,6 @@
-// Painting the file view: every cell is composed off-screen in the cell
-// bitmap and copied in one BitBlt, under the paint lock.
+// Painting the file view, on its own thread: every cell is composed
+// off-screen in the cell bitmap and copied in one BitBlt; its thumbnail is
+// drawn under the thumbnail lock (folder/thumbnail_lock.h).
 #pragma once
 
 #include <windows.h>
@@ -9,8 +10,8 @@
 #include "settings/settings.h"
 #include "view/view_state.h"
 
-// What painting makes from the settings, owned by the painting code. The
-// cell bitmap is shared by every painter and guarded by the paint lock.
+// What painting makes from the settings, owned by the painting code and
+// used on the view's thread only.
 struct PaintResources {
     HIMAGELIST systemImageList;  // the shell's; fetched on first use, never destroyed
     HBITMAP cellBitmap;
@@ -27,27 +28,27 @@ extern PaintResources paintResources;
 // pen, the two brushes and the caption font from s, for the display window
 // is on; nothing when the cell size is refused.
 void BuildPaintResources(HWND window, const Settings& s);
-// The dots per inch the paint resources were made for, 96 before: every
-// size of the view is in that display's pixels.
-int ViewDpi();
 // Deletes those five objects that exist; the system image list stays.
 void FreePaintResources();
 
-// WM_PAINT: only the cells that meet the update rectangle.
+// WM_PAINT: only the cells that meet the update rectangle. The shell's
+// icons of those cells are looked up first, outside the thumbnail lock;
+// the cells are drawn under it.
 void PaintView(HWND view);
-// Composes the cell of item and copies it to (x, y) of dc.
+// Composes the cell of item and copies it to (x, y) of dc (its icon looked
+// up first).
 void PaintCell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item);
+// Marks for the next WM_PAINT the visible cells whose thumbnails changed
+// since they were drawn.
+void InvalidateFreshThumbnails(HWND view);
 // Repaints the cell of the item with the 1-based index at once.
 void RepaintItem(HWND view, int index);
-// Marks that cell for the view's next WM_PAINT; safe from any thread, and
-// never waits for the view's thread.
+// Marks that cell for the view's next WM_PAINT.
 void InvalidateItem(HWND view, int index);
 
 // highlighted: the item is the current one or under a drag.
-void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item,
-              LPCITEMIDLIST folderPidl, int highlighted);
-void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item,
-                     LPCITEMIDLIST folderPidl, int highlighted);
+void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item, int highlighted);
+void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item, int highlighted);
 // Copies bitmap into the box at (x, y): centred when it fits, else its
 // top-left box-sized part.
 void BlitCentered(HDC dc, int x, int y, int boxWidth, int boxHeight, HBITMAP bitmap);

@@ -3,7 +3,6 @@
 // every handler that finds none does nothing.
 #pragma once
 
-#include "folder/thumbnail_worker.h"
 #include "view/view_state.h"
 
 // Registers the "view" class and creates the view, sized 0 until the
@@ -18,15 +17,4 @@ void AttachViewState(HWND view, ViewState* state);
 // the watcher; the state keeps its start-folder fields.
 void DetachViewState(HWND view);
 
-// Replaces the shown folder.
-void OpenFolder(HWND view, const FolderTarget& target, OpenMode mode);
-// Opens the folder a typed or stored path names; the desktop when it names
-// no folder to list (a file, nothing at all).
-void OpenFolderOrDesktop(HWND view, const WCHAR* path);
 
-// What a thumbnail run over the view's items needs, taken now.
-ThumbRunSource ThumbSourceOf(HWND view);
-
-// UM_FOLDERCHANGED: climbs to the nearest existing parent when the shown
-// folder is gone, else merges the folder's present contents.
-void OnFolderChanged(HWND view);

@@ -9,12 +9,6 @@
 
 #include "view/view_state.h"
 
-// 1 when the shown folder has a file-system path that no longer names a
-// folder.
-int ShownFolderGone(const ViewState* state);
-// Opens the nearest existing folder above the shown folder's path, else the
-// desktop.
-void OpenNearestExistingFolder(HWND view);
 // TIMER_FOLDERCHECK: with CheckFolder on, a shown folder that is gone is
 // left for its nearest ancestor; the timer is set again.
 void CheckShownFolder(HWND view);

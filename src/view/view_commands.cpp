@@ -29,45 +29,49 @@
 #include "transfer/path_list.h"
 #include "view/cell_painting.h"
 #include "view/command_ids.h"
-#include "view/file_view.h"
 #include "view/grid_layout.h"
-#include "view/shown_folder_check.h"
-#include "view/view_input.h"
+#include "view/current_item.h"
+#include "view/view_drag_drop.h"
+#include "view/view_navigation.h"
 #include "view/view_resources.h"
 #include "view/view_scroll.h"
 #include "view/view_settings.h"
-
-int fitDelta = 0;
+#include "view/window_dpi.h"
 
 namespace {
 
 void Sort(HWND view, int key) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing || !state->listing->items) return;
-    bool wasRunning = thumbs_running();
-    if (wasRunning) thumbs_stop();
+    ItemsChange change(view);
     listing_sort(view, key);
     // The current item keeps its place in the list and is not scrolled to.
     InvalidateRect(view, nullptr, FALSE);
-    if (wasRunning) thumbs_start(view, FirstVisibleIndex(view), ThumbSourceOf(view));
 }
 
 void FitToggle(HWND view) {
-    if (fitDelta != 0) {
-        StepIconSize(view, -fitDelta);
-        fitDelta = 0;
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    // A size chosen since the fit ended it: this press fits again.
+    if (state->fitDelta != 0 && settings.IconSizeX == state->fittedSize) {
+        StepIconSize(view, -state->fitDelta);
+        state->fitDelta = 0;
         return;
     }
+    state->fitDelta = 0;
     RECT client{};
     GetClientRect(view, &client);
     // The client's height in the settings' 96-dpi units, rounded down so
     // that the scaled box still fits.
-    std::int64_t height = std::int64_t(client.bottom) * kLogicalDpi / ViewDpi();
+    std::int64_t height = std::int64_t(client.bottom) * kLogicalDpi / window_dpi(view);
     std::int64_t delta = height - settings.IconSizeX;
     if (delta < -kMaxIconSide || delta > kMaxIconSide) return;
     int before = settings.IconSizeX;
     StepIconSize(view, int(delta));
-    if (settings.IconSizeX != before) fitDelta = int(delta);
+    if (settings.IconSizeX != before) {
+        state->fitDelta = int(delta);
+        state->fittedSize = settings.IconSizeX;
+    }
 }
 
 // The picture window loads the current item's own file.
@@ -79,8 +83,7 @@ void ViewPicture(HWND view) {
     SendMessageA(GetParent(view), UM_SHOWPICTURE, 0, reinterpret_cast<LPARAM>(path.data()));
 }
 
-// The folder tree opens at the shown folder; the chosen list is absolute,
-// so the listing's own goes first (with the worker that paints from it).
+// The folder tree opens at the shown folder.
 void ChooseFolder(HWND view) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing) return;
@@ -90,10 +93,7 @@ void ChooseFolder(HWND view) {
     LPITEMIDLIST chosen = browse_for_folder(view, shown, 0);
     if (shown) allocator->Free(shown);
     if (!chosen) return;
-    thumbs_stop();
-    shell_free(state->listing->pidl);
-    state->listing->pidl = nullptr;
-    OpenFolder(view, {.pidl = chosen}, OPEN_BY_PIDL);
+    OpenFolder(view, {.pidl = chosen}, OPEN_ABSOLUTE);
     shell_free(chosen);
 }
 
@@ -283,33 +283,6 @@ void ShowBackgroundMenu(HWND view) {
     if (folder_pidl) allocator->Free(folder_pidl);
 }
 
-DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, WCHAR* target) {
-    target[0] = 0;
-    if (!item) {
-        if (!wide_copy(state->folderPath, target, MAX_PATH) || !target[0]) return DROP_NONE;
-        return DROP_FOLDER;
-    }
-    if (!item->path || !wide_copy(item->path, target, MAX_PATH)) {
-        target[0] = 0;
-        return DROP_NONE;
-    }
-    const WCHAR* name = wide_path_file_name(target);
-    if (item->attributes & SFGAO_LINK) {
-        WCHAR link[MAX_PATH];
-        wide_copy(target, link, MAX_PATH);
-        WIN32_FIND_DATAW found{};
-        if (!shortcut_read_target(link, target, &found) || !target[0]) {
-            target[0] = 0;
-            return DROP_NONE;
-        }
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return DROP_FOLDER;
-        const WCHAR* file = wide_path_file_name(target);
-        return wide_is_program_name(file ? file : target) ? DROP_PROGRAM : DROP_OTHER;
-    }
-    if (item->attributes & SFGAO_FOLDER) return DROP_FOLDER;
-    return wide_is_program_name(name ? name : target) ? DROP_PROGRAM : DROP_OTHER;
-}
-
 int OnDropFiles(HWND view, HGLOBAL paths, DWORD effect) {
     ViewState* state = view_state_of(view);
     const WCHAR* list = paths ? static_cast<const WCHAR*>(GlobalLock(paths)) : nullptr;
@@ -356,13 +329,6 @@ int OnDropFiles(HWND view, HGLOBAL paths, DWORD effect) {
     return done;
 }
 
-void listing_sort(HWND view, int key) {
-    ViewState* state = view_state_of(view);
-    if (!state || !state->listing || !state->listing->items) return;
-    state->sortKey = sort_key_choose(state->sortKey, key);
-    listing_sort_items(state->listing, state->sortKey);
-}
-
 void StepIconSize(HWND view, int delta) {
     if (delta == 0 || !view_state_of(view)) return;
     std::int64_t width = std::int64_t(settings.IconSizeX) + delta;
@@ -370,8 +336,8 @@ void StepIconSize(HWND view, int delta) {
     // Whatever the INI held, a step never makes a box the grid refuses.
     if (width < 1 || height < 1 || width > kMaxIconSide || height > kMaxIconSide) return;
     // The limits are the display's pixels: the box as shown.
-    const int shownWidth = grid_scaled(int(width), ViewDpi());
-    const int shownHeight = grid_scaled(int(height), ViewDpi());
+    const int shownWidth = grid_scaled(int(width), window_dpi(view));
+    const int shownHeight = grid_scaled(int(height), window_dpi(view));
     if (delta > 0) {
         RECT client{};
         GetClientRect(view, &client);
@@ -385,14 +351,15 @@ void StepIconSize(HWND view, int delta) {
 }
 
 void SetIconSize(HWND view, int width, int height) {
-    thumbs_stop();
+    ItemsChange change(view);
     settings.IconSizeX = width;
     settings.IconSizeY = height;
     RemakeCells(view);
 }
 
 void RemakeCells(HWND view) {
-    thumbs_stop();
+    // Every thumbnail is made again for the new box, from the first visible cell.
+    ItemsChange change(view);
     BuildPaintResources(view, settings);
     InvalidateRect(view, nullptr, TRUE);
     ViewState* state = view_state_of(view);
@@ -401,9 +368,6 @@ void RemakeCells(HWND view) {
     int current = 0;
     if (state->currentItem) current = ptrlist_index_of(state->listing->items, state->currentItem);
     EnsureVisible(view, current < 0 ? 0 : current, ROW_TO_TOP);
-    // Every thumbnail is made again for the new box.
-    thumbs_start_all(view, ThumbSourceOf(view));
-    thumbs_restart_at(view, FirstVisibleIndex(view), ThumbSourceOf(view));
 }
 
 void OnCommand(HWND view, int id) {

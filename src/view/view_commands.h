@@ -9,11 +9,6 @@
 // Carries out command id; an unknown id does nothing.
 void OnCommand(HWND view, int id);
 
-// Chooses the view's sort key from key (0 keeps it, the key in use again
-// reverses the order, any other becomes the key, ascending) and sorts the
-// items with it. Nothing when the view has no state, listing or items.
-void listing_sort(HWND view, int key);
-
 // Grows or shrinks the box by delta on both sides, within the client area
 // and down to the system icon size; a refused step changes nothing.
 void StepIconSize(HWND view, int delta);
@@ -25,9 +20,6 @@ void SetIconSize(HWND view, int width, int height);
 // shown, from the first visible cell.
 void RemakeCells(HWND view);
 
-// By how much the fit-to-height toggle grew the box; 0 while it is off.
-extern int fitDelta;
-
 // Asks before deleting the current item, to the recycle bin (recycle 1) or
 // for good, and deletes it on OK; when the bin cannot take it, asks again
 // before deleting it for good. A path too long for the shell's operations
@@ -37,10 +29,6 @@ void ConfirmDelete(HWND view, int recycle);
 // shown folder's properties.
 void ShowBackgroundMenu(HWND view);
 
-enum DropKind { DROP_NONE, DROP_FOLDER, DROP_PROGRAM, DROP_OTHER };
-// Where files dropped on item (null: empty space, or a paste) go, and what
-// the target is; target receives its exact path (MAX_PATH units).
-DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, WCHAR* target);
 // UM_DROPFILES: copies, moves, links or opens the listed files by the drop
 // menu's rules, then frees the list. A left drop onto a folder does what
 // effect says (the one its drag negotiated, or a paste's: DROPEFFECT_MOVE

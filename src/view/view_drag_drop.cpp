@@ -9,10 +9,11 @@
 #include "folder/folder_listing.h"
 #include "shell/idlist_array.h"
 #include "shell/shell_names.h"
+#include "shell/shortcut.h"
+#include "shell/wide_path.h"
 #include "transfer/clipboard.h"
 #include "transfer/path_list.h"
 #include "view/cell_painting.h"
-#include "view/view_commands.h"
 #include "view/view_state.h"
 
 int view_drag_starts = 0;
@@ -149,4 +150,31 @@ void ProvideDragData(HWND, UINT format, DataRequest* request, const WCHAR* path,
         return;
     }
     if (idlistArray) GlobalFree(idlistArray);
+}
+
+DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, WCHAR* target) {
+    target[0] = 0;
+    if (!item) {
+        if (!wide_copy(state->folderPath, target, MAX_PATH) || !target[0]) return DROP_NONE;
+        return DROP_FOLDER;
+    }
+    if (!item->path || !wide_copy(item->path, target, MAX_PATH)) {
+        target[0] = 0;
+        return DROP_NONE;
+    }
+    const WCHAR* name = wide_path_file_name(target);
+    if (item->attributes & SFGAO_LINK) {
+        WCHAR link[MAX_PATH];
+        wide_copy(target, link, MAX_PATH);
+        WIN32_FIND_DATAW found{};
+        if (!shortcut_read_target(link, target, &found) || !target[0]) {
+            target[0] = 0;
+            return DROP_NONE;
+        }
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return DROP_FOLDER;
+        const WCHAR* file = wide_path_file_name(target);
+        return wide_is_program_name(file ? file : target) ? DROP_PROGRAM : DROP_OTHER;
+    }
+    if (item->attributes & SFGAO_FOLDER) return DROP_FOLDER;
+    return wide_is_program_name(name ? name : target) ? DROP_PROGRAM : DROP_OTHER;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "transfer/drag_drop.h"
+#include "view/view_state.h"
 
 // Registers the view (UM_DROPTARGET, formats CF_TEXT, CF_HDROP, "Shell
 // IDList Array") and says so in a message box when that fails. 1 on success.
@@ -23,3 +24,8 @@ void OnDragSource(HWND view, UINT format, DataRequest* request);
 // Fills request for format from the item's exact path and its "Shell IDList
 // Array" block, which is stored or freed.
 void ProvideDragData(HWND view, UINT format, DataRequest* request, const WCHAR* path, HGLOBAL idlistArray);
+
+enum DropKind { DROP_NONE, DROP_FOLDER, DROP_PROGRAM, DROP_OTHER };
+// Where files dropped on item (null: empty space, or a paste) go, and what
+// the target is; target receives its exact path (MAX_PATH units).
+DropKind ClassifyDropTarget(const ViewState* state, const FolderItem* item, WCHAR* target);

@@ -12,8 +12,8 @@
 #include "shell/shell_names.h"
 #include "shell/shortcut.h"
 #include "view/cell_painting.h"
-#include "view/cell_text.h"
-#include "view/file_view.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 #include "view/type_to_find.h"
 #include "view/view_commands.h"
 #include "view/view_drag_drop.h"
@@ -23,12 +23,6 @@ namespace {
 
 // The prefix lives across folders, like the process.
 TypeToFind typeToFind{{}, -1, 0};
-
-int index_of(const ViewState* state, const FolderItem* item) {
-    if (!item || !state->listing) return 0;
-    int index = ptrlist_index_of(state->listing->items, item);
-    return index < 0 ? 0 : index;
-}
 
 bool key_down(int key) { return GetKeyState(key) < 0; }
 
@@ -45,7 +39,7 @@ void drag_check(HWND view, ViewState* state, int x, int y, int button, int other
 
 FolderItem* find_by_prefix(const ViewState* state, const char* prefix) {
     PtrNode* head = state->listing->items;
-    PtrNode* current = ptrlist_at(head, index_of(state, state->currentItem));
+    PtrNode* current = ptrlist_at(head, item_index(state, state->currentItem));
     for (PtrNode* node = current ? current->next : nullptr; node; node = node->next)
         if (node->data && name_has_prefix(static_cast<FolderItem*>(node->data)->name, prefix))
             return static_cast<FolderItem*>(node->data);
@@ -57,84 +51,7 @@ FolderItem* find_by_prefix(const ViewState* state, const char* prefix) {
     return nullptr;
 }
 
-// The parent shows the line wherever it keeps its status.
-void show_status(HWND view, const WCHAR* text) {
-    SendMessageA(GetParent(view), UM_STATUSTEXT, 0, reinterpret_cast<LPARAM>(text));
-}
-
 }  // namespace
-
-void SetCurrentItem(HWND view, FolderItem* item) {
-    ViewState* state = view_state_of(view);
-    if (!state || !item || item == state->currentItem) return;
-    int oldIndex = index_of(state, state->currentItem);
-    state->currentItem = item;
-    RepaintItem(view, index_of(state, item));
-    RepaintItem(view, oldIndex);
-    ShowItemStatus(view);
-}
-
-void ShowItemStatus(HWND view) {
-    ViewState* state = view_state_of(view);
-    if (!state) return;
-    const FolderItem* item = state->currentItem;
-    if (!item) {
-        show_status(view, L"");
-        return;
-    }
-    char size[kCellTextSize], dimensions[kCellTextSize];
-    FormatSizeText(item->size_high, item->size_low, size);
-    FormatDimensionsText(item->thumbnail.width, item->thumbnail.height, dimensions);
-    // The true name: the code page's would be a look-alike for some.
-    WCHAR wide_size[kCellTextSize], wide_dimensions[kCellTextSize];
-    wide_from_code_page(size, wide_size, kCellTextSize);
-    wide_from_code_page(dimensions, wide_dimensions, kCellTextSize);
-    WCHAR text[MAX_PATH + 2 * kCellTextSize + 2];
-    std::swprintf(text, sizeof text / sizeof *text, L"%ls %ls %ls", item->wide_name, wide_size, wide_dimensions);
-    show_status(view, text);
-}
-
-void OpenItem(HWND view, FolderItem* item) {
-    ViewState* state = view_state_of(view);
-    if (!state || !state->listing || !item) return;
-    FolderListing* listing = state->listing;
-    if (item->attributes & SFGAO_LINK) {
-        WCHAR target[MAX_PATH] = L"";
-        WIN32_FIND_DATAW found{};
-        if (item->path && !shortcut_read_target(item->path, target, &found)) target[0] = 0;
-        if (target[0]) {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                OpenFolder(view, {.path = target}, OPEN_BY_PATH);
-                return;
-            }
-            shell_open(view, listing->pidl, item->pidl);
-            return;
-        }
-    }
-    if (item->attributes & SFGAO_FOLDER) {
-        OpenFolder(view, {.pidl = item->pidl}, OPEN_BY_PIDL);
-        return;
-    }
-    shell_open(view, listing->pidl, item->pidl);
-}
-
-void MoveCurrent(HWND view, MoveKind kind) {
-    ViewState* state = view_state_of(view);
-    if (!state || !state->listing) return;
-    Grid grid{};
-    ComputeGrid(view, &grid);
-    int count = ptrlist_count(state->listing->items);
-    int target = grid_move_target(grid, kind, index_of(state, state->currentItem), count);
-    if (target < 0) return;
-    PtrNode* node = ptrlist_at(state->listing->items, target);
-    if (!node) return;
-    EnsureMode mode = REVEAL_FORWARD;
-    if (kind == MOVE_PAGE_UP || kind == MOVE_PAGE_DOWN) mode = ROW_TO_TOP;
-    if (kind == MOVE_LEFT || kind == MOVE_UP) mode = REVEAL_BACKWARD;
-    EnsureVisible(view, target, mode);
-    // Index 0 is the head: the view scrolls, the current item stays.
-    SetCurrentItem(view, static_cast<FolderItem*>(node->data));
-}
 
 FolderItem* item_at_point(HWND view, int x, int y) {
     ViewState* state = view_state_of(view);
@@ -210,7 +127,7 @@ void OnTypedChar(HWND view, char c, long typedAt) {
     FolderItem* found = find_by_prefix(state, typeToFind.prefix);
     if (found) {
         SetCurrentItem(view, found);
-        EnsureVisible(view, index_of(state, found), REVEAL_BACKWARD);
+        EnsureVisible(view, item_index(state, found), REVEAL_BACKWARD);
     } else {
         type_to_find_reset(&typeToFind);
     }
@@ -230,8 +147,8 @@ void OnDragHover(HWND view, int x, int y) {
     }
     FolderItem* item = item_at_point(view, x, y);
     if (item && item == state->dropHoverItem) return;
-    int oldIndex = index_of(state, state->dropHoverItem);
+    int oldIndex = item_index(state, state->dropHoverItem);
     state->dropHoverItem = item;
-    if (item) RepaintItem(view, index_of(state, item));
+    if (item) RepaintItem(view, item_index(state, item));
     RepaintItem(view, oldIndex);
 }

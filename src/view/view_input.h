@@ -1,5 +1,4 @@
-// Selection, mouse and keyboard in the file view: one current item, which
-// is both the focus and the selection.
+// Mouse and typed keys in the file view.
 #pragma once
 
 #include <windows.h>
@@ -8,16 +7,6 @@
 
 struct FolderItem;
 
-// Makes item current and repaints the new and the old cell; nothing for
-// null or for the item already current.
-void SetCurrentItem(HWND view, FolderItem* item);
-// The status line: name, size text and dimensions text of the current item.
-void ShowItemStatus(HWND view);
-// Enters a folder or a shortcut's target folder, else runs the shell's
-// default action on the item.
-void OpenItem(HWND view, FolderItem* item);
-// A movement key.
-void MoveCurrent(HWND view, MoveKind kind);
 
 // The item under a client point, or null.
 FolderItem* item_at_point(HWND view, int x, int y);

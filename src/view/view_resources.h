@@ -23,3 +23,5 @@
 #define IDS_SHORTCUT_FAILED 40115
 #define IDS_OPEN_WITH_FAILED 40116
 #define IDS_CLIPBOARD_FAILED 40117
+// A folder that cannot be listed; the shown one stays.
+#define IDS_LIST_FAILED 40118

@@ -4,8 +4,8 @@
 
 #include "folder/folder_listing.h"
 #include "settings/font_text.h"
-#include "view/cell_painting.h"
-#include "view/file_view.h"
+#include "view/view_state.h"
+#include "view/window_dpi.h"
 
 namespace {
 
@@ -22,9 +22,11 @@ int ComputeCellSize(const Settings& s, CellSize* cell) {
     return grid_cell_size(s.IconSizeX, s.IconSizeY, s.IconSpace, s.TextLogFont.lfHeight, cell);
 }
 
-int ComputeCellMetrics(const Settings& s, CellMetrics* metrics) {
-    return grid_cell_metrics(s.IconSizeX, s.IconSizeY, s.IconSpace, s.TextLogFont.lfHeight, ViewDpi(), metrics);
+int ComputeCellMetrics(const Settings& s, int dpi, CellMetrics* metrics) {
+    return grid_cell_metrics(s.IconSizeX, s.IconSizeY, s.IconSpace, s.TextLogFont.lfHeight, dpi, metrics);
 }
+
+int ViewCellMetrics(HWND view, CellMetrics* metrics) { return ComputeCellMetrics(settings, window_dpi(view), metrics); }
 
 int RepairUnusableSettings(Settings& s) {
     auto outside = [](std::int64_t value, int limit) { return value < -limit || value > limit; };
@@ -56,7 +58,7 @@ int RepairUnusableSettings(Settings& s) {
 int ComputeGrid(HWND view, Grid* grid) {
     *grid = Grid{1, 1, 0, 0};
     CellMetrics metrics{};
-    if (!view_state_of(view) || !ComputeCellMetrics(settings, &metrics)) return 0;
+    if (!view_state_of(view) || !ViewCellMetrics(view, &metrics)) return 0;
     RECT client{};
     GetClientRect(view, &client);
     *grid = grid_for_client(metrics.cell, client.right, client.bottom);
@@ -97,7 +99,7 @@ void UpdateScrollRange(HWND view, int width, int height) {
         height = client.bottom;
     }
     CellMetrics metrics{};
-    if (!ComputeCellMetrics(settings, &metrics)) return;
+    if (!ViewCellMetrics(view, &metrics)) return;
     Grid grid = grid_for_client(metrics.cell, width, height);
     // nMax is the number of item rows, so the lowest position shows one
     // empty row below the items.

@@ -11,8 +11,10 @@
 // The cell size of the settings as they are, at 96 dpi; 0 when refused
 // (grid_cell_size).
 int ComputeCellSize(const Settings& s, CellSize* cell);
-// The cell of the settings on the view's display (ViewDpi); 0 when refused.
-int ComputeCellMetrics(const Settings& s, CellMetrics* metrics);
+// The cell of the settings on a display of dpi; 0 when refused.
+int ComputeCellMetrics(const Settings& s, int dpi, CellMetrics* metrics);
+// The cell of the settings on the view's display; 0 when refused.
+int ViewCellMetrics(HWND view, CellMetrics* metrics);
 
 // Replaces sizes and a font height the grid cannot lay out (only a
 // hand-edited file has them) by their defaults, so the view shows cells and

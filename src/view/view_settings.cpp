@@ -6,14 +6,14 @@
 #include "pictures/susie_host.h"
 #include "settings/settings_dialog.h"
 #include "view/cell_painting.h"
-#include "view/file_view.h"
+#include "view/view_navigation.h"
 #include "view/view_scroll.h"
 
 void ApplySettings(HWND view, const Settings& confirmed) {
     ViewState* state = view_state_of(view);
     if (!state) return;
     // The worker reads the settings and calls into the plug-ins.
-    thumbs_stop();
+    ItemsChange change(view);
     settings = confirmed;
     BuildPaintResources(view, settings);
     // A new font or spacing changes the cells' size: the rows and the range
@@ -36,7 +36,6 @@ void ApplySettings(HWND view, const Settings& confirmed) {
             if (auto* item = static_cast<FolderItem*>(node->data)) item->not_a_picture = 0;
     if (settings.CheckFolder) watch_start(view, state->folderPath, UM_FOLDERCHANGED);
     else watch_stop();
-    if (state->listing) thumbs_start(view, FirstVisibleIndex(view), ThumbSourceOf(view));
 }
 
 void SettingsCommand(HWND view) {

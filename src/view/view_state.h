@@ -27,6 +27,15 @@ struct ViewState {
     // messages in), and a folder change came meanwhile: taken after it.
     int listingBusy;
     int folderChangePending;
+    // Counts the changes of the shown items: a walk over them that made a
+    // call which may let messages in sees whether they changed meanwhile.
+    unsigned itemsGeneration;
+    // By how much the fit-to-height toggle grew the box, and the box side it
+    // made; 0 while it is off.
+    int fitDelta;
+    int fittedSize;
+    // A UM_THUMBNAILSREADY is on its way (set by decoders, cleared by the view).
+    LONG thumbnailNoticePosted;
 };
 
 enum ViewMessage : UINT {
@@ -36,9 +45,9 @@ enum ViewMessage : UINT {
     UM_DROPTEXT = WM_APP + 103,
     UM_DROPFILES = WM_APP + 104,
     UM_FOLDERCHANGED = WM_APP + 200,
-    // Posted by the thumbnail worker: lParam is an item whose picture size
-    // it has stored (perhaps freed since: only compared, never read).
-    UM_DIMENSIONSKNOWN = WM_APP + 201,
+    // Posted by a thumbnail run's decoders, one at a time: thumbnails were
+    // stored (or given up) since the last one.
+    UM_THUMBNAILSREADY = WM_APP + 201,
     // Sent by the view to its parent, which owns the frame's windows:
     // lParam is the status text to show (UTF-16),
     UM_STATUSTEXT = WM_APP + 300,
@@ -55,9 +64,10 @@ inline ViewState* view_state_of(HWND view) {
 
 enum OpenMode {
     OPEN_BY_PATH = 0,  // a path or parsable name, or ".." for the parent
-    OPEN_BY_PIDL = 1,  // relative to the shown folder; absolute when the listing's pidl is null
+    OPEN_BY_PIDL = 1,  // relative to the shown folder
     OPEN_SPECIAL = 2,  // a CSIDL
     OPEN_REFRESH = 3,  // the shown folder again
+    OPEN_ABSOLUTE = 4,  // an absolute list
 };
 
 // What OpenFolder opens; the mode says which field counts.

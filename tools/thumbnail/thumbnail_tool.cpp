@@ -324,6 +324,7 @@ int make_all(const std::vector<Argument>& files, const std::vector<PathString>& 
             failed |= report.failed;
         }
         picture_scratch_free(&scratch);
+        picture_loader_end_thread();
         return failed;
     }
 
@@ -344,6 +345,7 @@ int make_all(const std::vector<Argument>& files, const std::vector<PathString>& 
             made.notify_one();
         }
         picture_scratch_free(&scratch);
+        picture_loader_end_thread();
     };
     std::vector<std::thread> decoders;
     for (std::size_t t = 0; t < threads; ++t) {

@@ -411,3 +411,124 @@ TEST(ListingContains, IdentityTest) {
     EXPECT_EQ(listing_contains(list, nullptr), 0);
     ptrlist_free(list);
 }
+
+namespace {
+
+// The shown folder as a folder that cannot be listed now (access taken
+// away, a share gone): every call goes to the real folder but EnumObjects,
+// which fails at once or, with an enumerator that fails, after the first item.
+struct UnlistableFolder final : IShellFolder {
+    IShellFolder* real;
+    HRESULT refusal;  // what EnumObjects says, or S_OK for an enumerator that fails part-way
+    LONG references = 1;
+
+    struct FailingEnumerator final : IEnumIDList {
+        IEnumIDList* real;
+        int given = 0;
+        LONG references = 1;
+        explicit FailingEnumerator(IEnumIDList* enumerator) : real(enumerator) {}
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references)); }
+        ULONG STDMETHODCALLTYPE Release() override {
+            const LONG left = InterlockedDecrement(&references);
+            if (left == 0) {
+                real->Release();
+                delete this;
+            }
+            return ULONG(left);
+        }
+        HRESULT STDMETHODCALLTYPE Next(ULONG count, LPITEMIDLIST* out, ULONG* fetched) override {
+            if (given++ > 0) return HRESULT_FROM_WIN32(ERROR_NETNAME_DELETED);
+            return real->Next(count, out, fetched);
+        }
+        HRESULT STDMETHODCALLTYPE Skip(ULONG) override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Reset() override { return E_NOTIMPL; }
+        HRESULT STDMETHODCALLTYPE Clone(IEnumIDList**) override { return E_NOTIMPL; }
+    };
+
+    UnlistableFolder(IShellFolder* folder, HRESULT hr) : real(folder), refusal(hr) { real->AddRef(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IShellFolder)) {
+            *out = static_cast<IShellFolder*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return real->QueryInterface(iid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&references)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references);
+        if (left == 0) {
+            real->Release();
+            delete this;
+        }
+        return ULONG(left);
+    }
+    HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND w, IBindCtx* b, LPWSTR n, ULONG* e, LPITEMIDLIST* p,
+                                               ULONG* a) override {
+        return real->ParseDisplayName(w, b, n, e, p, a);
+    }
+    HRESULT STDMETHODCALLTYPE EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** out) override {
+        *out = nullptr;
+        if (FAILED(refusal)) return refusal;
+        IEnumIDList* enumerator = nullptr;
+        const HRESULT made = real->EnumObjects(owner, flags, &enumerator);
+        if (FAILED(made) || !enumerator) return made;
+        *out = new FailingEnumerator(enumerator);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE BindToObject(LPCITEMIDLIST p, IBindCtx* b, REFIID i, void** o) override {
+        return real->BindToObject(p, b, i, o);
+    }
+    HRESULT STDMETHODCALLTYPE BindToStorage(LPCITEMIDLIST p, IBindCtx* b, REFIID i, void** o) override {
+        return real->BindToStorage(p, b, i, o);
+    }
+    HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM l, LPCITEMIDLIST a, LPCITEMIDLIST b) override {
+        return real->CompareIDs(l, a, b);
+    }
+    HRESULT STDMETHODCALLTYPE CreateViewObject(HWND w, REFIID i, void** o) override {
+        return real->CreateViewObject(w, i, o);
+    }
+    HRESULT STDMETHODCALLTYPE GetAttributesOf(UINT c, LPCITEMIDLIST* a, SFGAOF* f) override {
+        return real->GetAttributesOf(c, a, f);
+    }
+    HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND w, UINT c, LPCITEMIDLIST* a, REFIID i, UINT* r, void** o) override {
+        return real->GetUIObjectOf(w, c, a, i, r, o);
+    }
+    HRESULT STDMETHODCALLTYPE GetDisplayNameOf(LPCITEMIDLIST p, SHGDNF f, STRRET* n) override {
+        return real->GetDisplayNameOf(p, f, n);
+    }
+    HRESULT STDMETHODCALLTYPE SetNameOf(HWND w, LPCITEMIDLIST p, LPCWSTR n, SHGDNF f, LPITEMIDLIST* o) override {
+        return real->SetNameOf(w, p, n, f, o);
+    }
+};
+
+}  // namespace
+
+// A folder that cannot be listed now is no empty folder: the enumeration
+// says so with the system's reason, and a refresh keeps every item, record
+// and node (their thumbnails and cache rows with them), whether the folder
+// refuses at once or stops answering part-way.
+TEST_F(ListingTest, AFolderThatCannotBeListedNowKeepsWhatWasShown) {
+    open_dir();
+    const std::vector<FolderItem*> before = items_of(listing);
+    ASSERT_EQ(before.size(), 5u);
+    for (HRESULT refusal : {E_ACCESSDENIED, S_OK}) {
+        IShellFolder* real = listing.folder;
+        listing.folder = new UnlistableFolder(real, refusal);
+        FolderListing scratch{listing.folder, nullptr, ptrlist_new()};
+        HRESULT reason = S_OK;
+        EXPECT_EQ(listing_enumerate(nullptr, &scratch, &reason), 0) << refusal;
+        EXPECT_EQ(reason, FAILED(refusal) ? refusal : HRESULT_FROM_WIN32(ERROR_NETNAME_DELETED));
+        scratch.folder = nullptr;  // borrowed
+        listing_free(&scratch);
+
+        EXPECT_EQ(listing_refresh(nullptr, &listing), 0) << refusal;
+        EXPECT_EQ(items_of(listing), before) << refusal;
+        listing.folder->Release();
+        listing.folder = real;
+    }
+}

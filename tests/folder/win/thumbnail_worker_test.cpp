@@ -126,39 +126,28 @@ std::vector<int> sorted(std::vector<int> values) {
     return values;
 }
 
-std::vector<void*> elements(PtrNode* list) {
-    std::vector<void*> out;
-    for (PtrNode* node = list->next; node; node = node->next) out.push_back(node->data);
-    return out;
-}
-
 }  // namespace
 
-TEST(ThumbWorklist, WrapsFromThePositionThroughTheHead) {
-    int values[8];
-    PtrNode* items = ptrlist_new();
-    for (int& value : values) ptrlist_append(ptrlist_last(items), &value);
-    std::atomic<int> stop{0};
-    struct Case {
-        int start;
-        std::vector<void*> expected;
-    } cases[] = {
-        {5, {&values[4], &values[5], &values[6], &values[7], nullptr, &values[0], &values[1], &values[2], &values[3]}},
-        {1, {&values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6], &values[7], nullptr}},
-        {-1, {nullptr, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6], &values[7]}},
-        // Past the end: the whole list from the head.
-        {9, {nullptr, &values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &values[6], &values[7]}},
-    };
-    for (const Case& c : cases) {
-        PtrNode* work = thumbs_build_worklist(items, c.start, stop);
-        EXPECT_EQ(elements(work), c.expected) << c.start;
-        ptrlist_free(work);
-    }
-    stop = 1;
-    PtrNode* work = thumbs_build_worklist(items, 5, stop);
-    EXPECT_TRUE(elements(work).empty());
-    ptrlist_free(work);
-    ptrlist_free(items);
+// A run retargeted while it works goes on from the new position and round
+// the whole list again, passing over what it made before.
+TEST_F(WorkerTest, ARetargetedRunGoesOnFromThereRoundTheWholeList) {
+    PluginList* list = listed_plugin();
+    ASSERT_EQ(plugin_count(list), 1);
+    add("a.kvp", kvpic_file(kvpic_normal, 4, 3));
+    for (int i = 2; i <= 8; ++i) add(numbered("p", i, ".bmp"), solid_bmp(40 + i, 20, 10, 20, 30));
+    KvpicCallEvents call;
+    ASSERT_TRUE(call.made());
+    ThumbRunSource with_plugins = source();
+    with_plugins.plugins = list;
+    ASSERT_TRUE(thumbs_start(nullptr, 1, with_plugins));
+    ASSERT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(thumbs_retarget(nullptr, 5, with_plugins), 1);
+    SetEvent(call.go.handle);
+    wait_for_run();
+    thumbs_stop();
+    plugins_free(list);
+    EXPECT_EQ(take_repainted(), (std::vector<int>{1, 5, 6, 7, 8, 2, 3, 4}));
+    for (FolderItem* item : records) EXPECT_NE(item->thumbnail.bitmap, nullptr) << item->name;
 }
 
 TEST_P(WorkerWidthTest, StartAtFiveOfEightDecodesFiveToEightThenOneToFour) {
@@ -193,7 +182,7 @@ TEST_P(WorkerWidthTest, OnlyFilesThatArePicturesReachTheLoader) {
     FolderItem* hidden_extension = add("c.bmp", solid_bmp(12, 10, 1, 2, 3));
     std::strcpy(hidden_extension->name, "c");
     std::strcpy(hidden_extension->file_name, "?");
-    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
     wait_for_run();
     EXPECT_NE(picture->thumbnail.bitmap, nullptr);
     EXPECT_NE(hidden_extension->thumbnail.bitmap, nullptr);
@@ -206,19 +195,19 @@ TEST_P(WorkerWidthTest, OnlyFilesThatArePicturesReachTheLoader) {
 
 TEST_P(WorkerWidthTest, FinishedRunIsMadeAgainOnlyForANewBox) {
     add_pictures(4);
-    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
     wait_for_run();
     EXPECT_EQ(take_repainted().size(), 4u);
     // Scrolling after the run: nothing.
-    EXPECT_EQ(thumbs_restart_at(nullptr, 3, source()), 0);
+    EXPECT_EQ(thumbs_retarget(nullptr, 3, source()), 0);
     EXPECT_FALSE(thumbs_running());
     // Reopening with the same box: every thumbnail is already made for it.
-    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
     wait_for_run();
     EXPECT_TRUE(take_repainted().empty());
     // A new box: everything again, the old bitmaps replaced.
     HBITMAP old = records[0]->thumbnail.bitmap;
-    ASSERT_TRUE(thumbs_start_all(nullptr, source(16)));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source(16)));
     wait_for_run();
     EXPECT_EQ(take_repainted().size(), 4u);
     EXPECT_NE(records[0]->thumbnail.bitmap, old);
@@ -231,7 +220,7 @@ TEST_P(WorkerWidthTest, FinishedRunIsMadeAgainOnlyForANewBox) {
 TEST_F(WorkerTest, ItemsWithoutAFileOfTheirOwnGetNothing) {
     add_pictures(2);
     records[0]->path = nullptr;  // a virtual item
-    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
     wait_for_run();
     EXPECT_EQ(records[0]->thumbnail.bitmap, nullptr);
     EXPECT_NE(records[1]->thumbnail.bitmap, nullptr);
@@ -240,7 +229,7 @@ TEST_F(WorkerTest, ItemsWithoutAFileOfTheirOwnGetNothing) {
 TEST_P(WorkerWidthTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {
     add("big.bmp", solid_bmp(3000, 2000, 5, 6, 7));
     add_pictures(3);
-    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
     thumbs_stop();
     EXPECT_FALSE(thumbs_running());
     // Whatever was made before the stop is stored and repainted; nothing else.
@@ -271,7 +260,7 @@ TEST_P(WorkerWidthTest, BudgetKeepsTheThumbnailsNearestTheView) {
     EXPECT_NE(records[4]->thumbnail.bitmap, nullptr);
     take_repainted();
     // Thumbnails were given up, so scrolling to them makes them again.
-    EXPECT_EQ(thumbs_restart_at(nullptr, 1, source()), 1);
+    EXPECT_EQ(thumbs_retarget(nullptr, 1, source()), 1);
     wait_for_run();
     EXPECT_NE(records[0]->thumbnail.bitmap, nullptr);
 }
@@ -294,13 +283,13 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     ThumbRunSource with_plugins = source();
     with_plugins.plugins = list;
 
-    ASSERT_TRUE(thumbs_start_all(nullptr, with_plugins));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, with_plugins));
     EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
     if (decoders > 1) Sleep(100);  // another decoder reaches c.kvp and waits for its turn
     thumbs_stop();
     EXPECT_FALSE(thumbs_running());
     plugins_free(list);  // the settings applied, or the window closed
-    ASSERT_TRUE(thumbs_start_all(nullptr, source()));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
     wait_for_run();
     EXPECT_EQ(WaitForSingleObject(call.left.handle, 0), DWORD(WAIT_TIMEOUT)) << "waited for the plug-in";
     EXPECT_NE(picture->thumbnail.bitmap, nullptr);
@@ -335,7 +324,7 @@ TEST_F(WorkerTest, ADecoderLeftBehindAsksNoOtherReaderAndStoresNothing) {
     with_plugins.plugins = list;
     with_plugins.cache = cache;
 
-    ASSERT_TRUE(thumbs_start_all(nullptr, with_plugins));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, with_plugins));
     EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
     thumbs_stop();
     SetEvent(call.go.handle);
@@ -351,6 +340,30 @@ TEST_F(WorkerTest, ADecoderLeftBehindAsksNoOtherReaderAndStoresNothing) {
     thumbnail_cache_close(cache);
 }
 
+// A file no reader knows is asked about once: a later run (a refresh, a
+// sort, a scroll) passes it over (until a refresh finds the file changed,
+// or the settings change the readers).
+TEST_F(WorkerTest, AFileNoReaderKnowsIsAskedAboutOnce) {
+    PluginList* list = listed_plugin();
+    ASSERT_EQ(plugin_count(list), 1);
+    FolderItem* text = add("notes.txt", Bytes(300, 'x'));
+    add("p.bmp", solid_bmp(6, 5, 1, 2, 3));
+    ThumbRunSource with_plugins = source();
+    with_plugins.plugins = list;
+    SetEnvironmentVariableA("KVPIC_LOG", nullptr);
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(thumbs_start(nullptr, 0, with_plugins));
+        wait_for_run();
+        thumbs_stop();
+    }
+    char log[256] = "";
+    GetEnvironmentVariableA("KVPIC_LOG", log, sizeof log);
+    EXPECT_STREQ(log, "kvpic;") << "the plug-in was asked again";
+    EXPECT_TRUE(text->not_a_picture);
+    SetEnvironmentVariableA("KVPIC_LOG", nullptr);
+    plugins_free(list);
+}
+
 // Built-in readers decode side by side, a plug-in is called by one decoder
 // at a time.
 TEST_P(WorkerWidthTest, PluginCallsTakeTurns) {
@@ -364,7 +377,7 @@ TEST_P(WorkerWidthTest, PluginCallsTakeTurns) {
     SetEnvironmentVariableA("KVPIC_SLOW", "1");
     ThumbRunSource with_plugins = source();
     with_plugins.plugins = list;
-    ASSERT_TRUE(thumbs_start_all(nullptr, with_plugins));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, with_plugins));
     wait_for_run();
     SetEnvironmentVariableA("KVPIC_SLOW", nullptr);
     thumbs_stop();
@@ -415,7 +428,7 @@ TEST_F(WorkerTest, FourDecodersMakeWhatOneMakes) {
         ++n;
     }
     std::vector<Bytes> one;
-    ASSERT_TRUE(thumbs_start_all(nullptr, source(100)));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source(100)));
     wait_for_run();
     for (FolderItem* item : records) {
         one.push_back(pixels_of(item->thumbnail.bitmap));
@@ -426,9 +439,9 @@ TEST_F(WorkerTest, FourDecodersMakeWhatOneMakes) {
         DeleteObject(alone.bitmap);
     }
     decoders = 4;
-    ASSERT_TRUE(thumbs_start_all(nullptr, source(64)));  // another box between
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source(64)));  // another box between
     wait_for_run();
-    ASSERT_TRUE(thumbs_start_all(nullptr, source(100)));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, source(100)));
     wait_for_run();
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_TRUE(pixels_of(records[i]->thumbnail.bitmap) == one[i]) << records[i]->name;
@@ -497,7 +510,7 @@ TEST_F(WorkerTest, ASecondOpenDecodesNothingAndShowsTheSamePixels) {
     ThumbRunSource cached = source();
     cached.cache = cache;
 
-    ASSERT_TRUE(thumbs_start_all(nullptr, cached));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, cached));
     wait_for_run();
     thumbnail_cache_flush(cache);
     EXPECT_EQ(thumbnail_cache_counts(cache).misses, 6);
@@ -513,7 +526,7 @@ TEST_F(WorkerTest, ASecondOpenDecodesNothingAndShowsTheSamePixels) {
         spoil_keeping_time(item->path);
     }
 
-    ASSERT_TRUE(thumbs_start_all(nullptr, cached));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, cached));
     wait_for_run();
     ThumbnailCacheCounts counts = thumbnail_cache_counts(cache);
     EXPECT_EQ(counts.hits, 6);
@@ -530,7 +543,7 @@ TEST_F(WorkerTest, ASecondOpenDecodesNothingAndShowsTheSamePixels) {
     ASSERT_TRUE(write_file_bytes(folder.file("p3.bmp"), pattern_bmp(90, 30, 77)));
     listed_as_now(rewritten);
     rewritten->thumbnail_box_width = 0;
-    ASSERT_TRUE(thumbs_start_all(nullptr, cached));
+    ASSERT_TRUE(thumbs_start(nullptr, 0, cached));
     wait_for_run();
     EXPECT_EQ(thumbnail_cache_counts(cache).misses, 7);
     EXPECT_EQ(rewritten->thumbnail.width, 90);

@@ -13,6 +13,9 @@
 #include "support/modal_answer.h"
 #include "view/command_ids.h"
 #include "view/view_commands.h"
+#include "view/view_drag_drop.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 #include "view/view_input.h"
 
 namespace {

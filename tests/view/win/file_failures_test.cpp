@@ -16,6 +16,8 @@
 #include "transfer/clipboard.h"
 #include "view/command_ids.h"
 #include "view/view_input.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 #include "view/view_resources.h"
 
 namespace {

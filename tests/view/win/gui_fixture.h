@@ -22,6 +22,8 @@
 #include "support/test_support.h"
 #include "view/cell_painting.h"
 #include "view/file_view.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 #include "view/view_scroll.h"
 
 inline std::string ini_path() {

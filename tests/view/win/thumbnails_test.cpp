@@ -11,6 +11,8 @@
 #include "support/bmp_file.h"
 #include "view/command_ids.h"
 #include "view/view_input.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 
 namespace {
 
@@ -117,7 +119,7 @@ TEST_F(ThumbnailsTest, TheCurrentItemsStatusGainsThePictureSizeWhenItIsRead) {
     SetCurrentItem(view, item);
     ShowItemStatus(view);
     ASSERT_EQ(status_text().find("100x50"), std::string::npos) << status_text();
-    thumbs_start_all(view, ThumbSourceOf(view));
+    thumbs_start(view, 0, ThumbSourceOf(view));
     EXPECT_TRUE(pump_until([&] { return status_text().find("100x50") != std::string::npos; })) << status_text();
 }
 

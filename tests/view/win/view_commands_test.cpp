@@ -5,6 +5,8 @@
 
 #include "view/command_ids.h"
 #include "view/view_commands.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 #include "view/view_input.h"
 
 namespace {
@@ -94,19 +96,36 @@ TEST_F(ViewCommands, FitToggleTwiceReturnsAndNeedsAWideEnoughWindow) {
     start();
     set_view_client(600, 400);
     command(IDM_ICON_32);
-    fitDelta = 0;
+    state->fitDelta = 0;
     command(IDM_FIT_TOGGLE);
     EXPECT_EQ(settings.IconSizeX, 400);
     EXPECT_EQ(settings.IconSizeY, 400);
-    EXPECT_EQ(fitDelta, 368);
+    EXPECT_EQ(state->fitDelta, 368);
     command(IDM_FIT_TOGGLE);
     EXPECT_EQ(settings.IconSizeX, 32);
-    EXPECT_EQ(fitDelta, 0);
+    EXPECT_EQ(state->fitDelta, 0);
     // Higher than wide: every press does nothing.
     set_view_client(300, 500);
     command(IDM_FIT_TOGGLE);
     EXPECT_EQ(settings.IconSizeX, 32);
-    EXPECT_EQ(fitDelta, 0);
+    EXPECT_EQ(state->fitDelta, 0);
+}
+
+// A size chosen after fitting ends the fit: the next press fits again
+// rather than stepping back by the old delta (which the grid would refuse).
+TEST_F(ViewCommands, FitAfterASizeCommandFitsAgain) {
+    make_files(3);
+    start();
+    set_view_client(600, 400);
+    command(IDM_ICON_32);
+    command(IDM_FIT_TOGGLE);
+    ASSERT_EQ(settings.IconSizeX, 400);
+    command(IDM_ICON_SMALLER);
+    ASSERT_EQ(settings.IconSizeX, 384);
+    command(IDM_FIT_TOGGLE);
+    EXPECT_EQ(settings.IconSizeX, 400);
+    command(IDM_FIT_TOGGLE);
+    EXPECT_EQ(settings.IconSizeX, 384);
 }
 
 TEST_F(ViewCommands, IconSizeChangeKeepsTheCurrentRowAtTheTop) {

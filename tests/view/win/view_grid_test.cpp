@@ -4,6 +4,8 @@
 
 #include "view/command_ids.h"
 #include "view/view_input.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "view/type_to_find.h"
 #include "view/view_drag_drop.h"
 #include "view/view_input.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 
 namespace {
 

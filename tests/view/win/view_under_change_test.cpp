@@ -9,6 +9,8 @@
 #include "transfer/drag_drop.h"
 #include "view/command_ids.h"
 #include "view/view_commands.h"
+#include "view/current_item.h"
+#include "view/view_navigation.h"
 #include "view/view_input.h"
 #include "view/view_settings.h"
 
