@@ -70,7 +70,7 @@ OpenTimes open_folder(HWND view, ViewState& state) {
     times.listed = listed;
     pump_until([&] { return range_has_thumbnails(state, 1, screen); });
     times.first_screen = now_ms() - start;
-    pump_until([&] { return !thumbs_running(); });
+    pump_until([&] { return !thumbs_running(state.worker); });
     times.whole = now_ms() - start;
     times.pictures = ptrlist_count(state.listing->items);
     return times;

@@ -153,7 +153,7 @@ Pass open_pass(HWND view, HWND parent, ViewState& state, int decoders, int scree
     const double opened = now_ms() - start;
     pump_until(parent, [&] { return range_has_thumbnails(state, 1, screen); });
     const double first = now_ms() - start;
-    pump_until(parent, [&] { return !thumbs_running(); });
+    pump_until(parent, [&] { return !thumbs_running(state.worker); });
     return {opened, first, now_ms() - start, processor_ms() - start_processor};
 }
 
@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     const int screen = grid.columns * grid.rows;
     const int count = ptrlist_count(state.listing->items);
     std::printf("thumbs_bench: %d pictures, %d cells on screen, %d decoders for all processors\n", count, screen, all);
-    pump_until(parent, [&] { return !thumbs_running(); });  // the files in the system's cache
+    pump_until(parent, [&] { return !thumbs_running(state.worker); });  // the files in the system's cache
 
     // One decoder and all of them by turns, so that whatever else the
     // machine does falls on both alike.
@@ -232,18 +232,18 @@ int main(int argc, char** argv) {
     ComputeGrid(view, &grid);
     ScrollToRow(view, count / grid.columns / 2);
     const int middle = FirstVisibleIndex(view);
-    thumbs_stop();
-    thumbs_start(view, middle, ThumbSourceOf(view));
+    thumbs_stop(state.worker);
+    thumbs_start(state.worker, view, middle, ThumbSourceOf(view));
     double jump_start = now_ms();
     pump_until(parent, [&] { return range_has_thumbnails(state, middle, grid.columns * grid.rows); });
     std::printf("jump to the middle: that screen's thumbnails in %.1f ms\n", now_ms() - jump_start);
-    pump_until(parent, [&] { return !thumbs_running(); });
+    pump_until(parent, [&] { return !thumbs_running(state.worker); });
 
     if (argc > 3) {
         WCHAR small_pictures[MAX_PATH];
         MultiByteToWideChar(CP_ACP, 0, argv[3], -1, small_pictures, MAX_PATH);
         OpenFolder(view, {.path = small_pictures}, OPEN_BY_PATH);
-        pump_until(parent, [&] { return !thumbs_running(); });
+        pump_until(parent, [&] { return !thumbs_running(state.worker); });
         print_memory("small pictures (the budget at work)", state);
     }
 

@@ -4,8 +4,6 @@
 #include <new>
 
 
-namespace {
-
 // One watch, owned by its thread, which closes its handles when it ends: a
 // new watch never shares a handle with an old thread still finishing a send.
 struct WatchRun {
@@ -15,14 +13,8 @@ struct WatchRun {
     HANDLE stop_event;  // set by watch_stop; the thread waits on it together with the change
 };
 
-struct WatchState {
-    HWND view_window;
-    HANDLE change_handle;  // INVALID_HANDLE_VALUE when not watching
-    HANDLE thread;
-    WatchRun* run;
-};
+namespace {
 
-WatchState watch{nullptr, INVALID_HANDLE_VALUE, nullptr, nullptr};
 std::atomic<int> live_watchers{0};
 
 // Names, sizes and last writes: a file copied in is noticed again when its
@@ -55,9 +47,8 @@ DWORD WINAPI watch_thread(void* parameter) {
 
 }  // namespace
 
-void watch_start(HWND window, const WCHAR* folder_path, UINT message) {
-    if (watch.thread) return;
-    watch.view_window = window;
+void watch_start(FolderWatch* watch, HWND window, const WCHAR* folder_path, UINT message) {
+    if (watch->thread) return;
     if (!folder_path || !folder_path[0]) return;  // outside the file system: nothing to watch
     HANDLE change = FindFirstChangeNotificationW(folder_path, FALSE, kWatchedChanges);
     if (change == INVALID_HANDLE_VALUE) return;
@@ -77,15 +68,14 @@ void watch_start(HWND window, const WCHAR* folder_path, UINT message) {
         delete run;
         return;
     }
-    watch.change_handle = change;
-    watch.thread = thread;
-    watch.run = run;
+    watch->thread = thread;
+    watch->run = run;
 }
 
-void watch_stop() {
-    if (watch.run) SetEvent(watch.run->stop_event);  // the thread frees the run after this
-    if (watch.thread) CloseHandle(watch.thread);
-    watch = WatchState{nullptr, INVALID_HANDLE_VALUE, nullptr, nullptr};
+void watch_stop(FolderWatch* watch) {
+    if (watch->run) SetEvent(watch->run->stop_event);  // the thread frees the run after this
+    if (watch->thread) CloseHandle(watch->thread);
+    *watch = FolderWatch{};
 }
 
 int watch_threads_alive() { return live_watchers; }

@@ -32,7 +32,11 @@ struct BudgetUse {
     }
 };
 
+}  // namespace
+
 struct ThumbRun;
+
+namespace {
 
 // One decoder of a run: its thread and the gate through which a stop
 // leaves it behind inside a plug-in.
@@ -41,6 +45,8 @@ struct ThumbDecoder {
     HANDLE thread;
     OutsideCallGate gate;
 };
+
+}  // namespace
 
 // One run, shared by the GUI thread and the run's decoders, each holding a
 // reference: a decoder left behind inside a plug-in keeps what it uses
@@ -71,6 +77,7 @@ struct ThumbRun {
     void (*dimensions_known)(HWND view, const FolderItem* item);
     int upright;
     ThumbnailCache* cache;
+    ThumbBudget budget;
 
     // The walk the decoders share, under lock: the first one in sets it up,
     // each takes the next item of the walk and stores its result
@@ -93,6 +100,8 @@ struct ThumbRun {
     BudgetUse use;
 };
 
+namespace {
+
 void run_release(ThumbRun* run) {
     if (InterlockedDecrement(&run->references) != 0) return;
     plugins_release(run->plugins);
@@ -114,14 +123,6 @@ private:
     ThumbRun& run_;
 };
 
-// The GUI thread's side.
-struct ThumbWorkerState {
-    ThumbRun* run;  // the run on record, or null
-    int gave_up;    // the last run forgotten gave thumbnails up
-};
-
-ThumbWorkerState worker{};
-ThumbBudget budget = kDefaultThumbBudget;
 
 BudgetUse count_thumbnails(PtrNode* items) {
     BudgetUse use;
@@ -163,8 +164,8 @@ int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, Store
         if (item && item->thumbnail.bitmap && d > distance) farther.emplace_back(d, index);
     }
     std::sort(farther.begin(), farther.end(), std::greater<>());
-    const ThumbBudget roomy{budget.max_thumbnails - budget.max_thumbnails / 8,
-                            budget.max_bytes - budget.max_bytes / 8};
+    const ThumbBudget roomy{w.budget.max_thumbnails - w.budget.max_thumbnails / 8,
+                            w.budget.max_bytes - w.budget.max_bytes / 8};
     for (const auto& [d, index_of_far] : farther) {
         if (use.fits(more, roomy)) break;
         auto* item = static_cast<FolderItem*>(ptrlist_at(w.items, index_of_far)->data);
@@ -181,7 +182,7 @@ int make_room(ThumbRun& w, BudgetUse& use, std::size_t more, int position, Store
         notice->repaint.push_back(index_of_far);
         w.gave_up = 1;
     }
-    return use.fits(more, budget);
+    return use.fits(more, w.budget);
 }
 
 // Puts a result into the item at position of the view's list (which does
@@ -212,7 +213,7 @@ void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailRes
         without_old.bytes -= std::min(w.use.bytes, bitmap_bytes(item->thumbnail.bitmap));
         --without_old.thumbnails;
     }
-    if (result.bitmap && !without_old.fits(bytes, budget) && !make_room(w, without_old, bytes, position, notice)) {
+    if (result.bitmap && !without_old.fits(bytes, w.budget) && !make_room(w, without_old, bytes, position, notice)) {
         // The bitmap is left for later, the dimensions are known now.
         DeleteObject(result.bitmap);
         {
@@ -398,7 +399,7 @@ DWORD WINAPI thumbs_thread(void* parameter) {
     return 0;
 }
 
-void forget_run() {
+void forget_run(ThumbWorker& worker) {
     ThumbRun* run = worker.run;
     worker.gave_up = run->gave_up;
     for (int i = 0; i < run->decoder_count; ++i) CloseHandle(run->decoders[i].thread);
@@ -407,15 +408,16 @@ void forget_run() {
 }
 
 // A run whose walk has ended is forgotten here, on the GUI thread.
-void reap_finished() {
+void reap_finished(ThumbWorker& worker) {
     if (!worker.run || !worker.run->finished) return;
     for (int i = 0; i < worker.run->decoder_count; ++i) WaitForSingleObject(worker.run->decoders[i].thread, INFINITE);
-    forget_run();
+    forget_run(worker);
 }
 
 // A run of count decoders with the source's inputs, its threads made
 // suspended; null when not even one thread could be made.
-ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, int count) {
+ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, const ThumbBudget& budget,
+                  int count) {
     auto* run = new (std::nothrow) ThumbRun{};
     if (!run) return nullptr;
     run->decoders = new (std::nothrow) ThumbDecoder[std::size_t(count)]{};
@@ -436,6 +438,7 @@ ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, i
     run->dimensions_known = source.dimensions_known;
     run->upright = source.upright;
     run->cache = source.cache;
+    run->budget = budget;
     for (int i = 0; i < count; ++i) {
         ThumbDecoder& decoder = run->decoders[run->decoder_count];
         decoder.run = run;
@@ -469,7 +472,7 @@ int thumbs_decoder_count(int asked) {
     return std::clamp(count, 1, kMostThumbDecoders);
 }
 
-void thumbs_stop() {
+void thumbs_stop(ThumbWorker& worker) {
     if (!worker.run) return;
     ThumbRun* run = worker.run;
     run->stop = 1;
@@ -477,13 +480,13 @@ void thumbs_stop() {
     // not waited for (the call may never return): it is left behind, and
     // its result will be dropped. The others end with their picture.
     for (int i = 0; i < run->decoder_count; ++i) outside_gate_wait(&run->decoders[i].gate, run->decoders[i].thread);
-    forget_run();
+    forget_run(worker);
 }
 
-int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
-    reap_finished();
+int thumbs_start(ThumbWorker& worker, HWND view, int start_position, const ThumbRunSource& source) {
+    reap_finished(worker);
     if (worker.run) return 0;
-    ThumbRun* run = new_run(view, start_position, source, thumbs_decoder_count(source.decoders));
+    ThumbRun* run = new_run(view, start_position, source, worker.budget, thumbs_decoder_count(source.decoders));
     if (!run) return 0;
     worker.run = run;
     for (int i = 0; i < run->decoder_count; ++i) {
@@ -493,8 +496,8 @@ int thumbs_start(HWND view, int start_position, const ThumbRunSource& source) {
     return 1;
 }
 
-int thumbs_retarget(HWND view, int position, const ThumbRunSource& source) {
-    reap_finished();
+int thumbs_retarget(ThumbWorker& worker, HWND view, int position, const ThumbRunSource& source) {
+    reap_finished(worker);
     if (ThumbRun* run = worker.run) {
         RunLock lock(*run);
         // A walk under way goes on from there; one not set up yet starts there.
@@ -504,15 +507,13 @@ int thumbs_retarget(HWND view, int position, const ThumbRunSource& source) {
     }
     // A finished run made everything it could keep.
     if (!worker.gave_up) return 0;
-    return thumbs_start(view, position, source);
+    return thumbs_start(worker, view, position, source);
 }
 
-void thumbs_set_idle(int idle) {
-    if (!thumbs_running()) return;
+void thumbs_set_idle(ThumbWorker& worker, int idle) {
+    if (!thumbs_running(worker)) return;
     for (int i = 0; i < worker.run->decoder_count; ++i)
         SetThreadPriority(worker.run->decoders[i].thread, idle ? THREAD_PRIORITY_IDLE : THREAD_PRIORITY_BELOW_NORMAL);
 }
 
-int thumbs_running() { return worker.run && !worker.run->finished; }
-
-void thumbs_set_budget(const ThumbBudget& limit) { budget = limit; }
+int thumbs_running(const ThumbWorker& worker) { return worker.run && !worker.run->finished; }

@@ -13,6 +13,7 @@
 #include "cache/thumbnail_cache.h"
 #include "folder/folder_item.h"
 #include "folder/ptr_list.h"
+#include "folder/thumb_worker.h"
 #include "pictures/picture_loader.h"
 
 struct PluginList;
@@ -50,27 +51,16 @@ int thumbs_decoder_count(int asked);
 // may never return): it is left behind there, its result dropped, and it
 // keeps what it uses (its plug-in list) until it ends; it touches neither
 // the items nor the view again.
-void thumbs_stop();
-// Starts a worker at list position start_position (0 or less, or past the
+void thumbs_stop(ThumbWorker& worker);
+// Starts a run at list position start_position (0 or less, or past the
 // end: the whole list from the start) unless one runs; 0 when one did.
-int thumbs_start(HWND view, int start_position, const ThumbRunSource& source);
+int thumbs_start(ThumbWorker& worker, HWND view, int start_position, const ThumbRunSource& source);
 // The view now shows the items from position on: a running worker goes on
 // from there (round the whole list again, passing over what it made). Once
 // a run has finished, a new one starts there only when that run gave
 // thumbnails up to stay in budget; 0 when nothing runs afterwards.
-int thumbs_retarget(HWND view, int position, const ThumbRunSource& source);
+int thumbs_retarget(ThumbWorker& worker, HWND view, int position, const ThumbRunSource& source);
 // Idle priority for a running worker's decoders while a cell is painted.
-void thumbs_set_idle(int idle);
+void thumbs_set_idle(ThumbWorker& worker, int idle);
 // 1 while a worker runs (or ended early and was not stopped yet).
-int thumbs_running();
-
-// Thumbnails kept for the shown folder at most: every one is a GDI object
-// and a block of pixels, and the process has 10,000 of the former by
-// default and, in 32 bits, 2 GB of address space for both.
-struct ThumbBudget {
-    int max_thumbnails;
-    std::size_t max_bytes;
-};
-inline constexpr ThumbBudget kDefaultThumbBudget{6000, std::size_t(256) << 20};
-// Replaces the budget (benchmarks and tests); GUI thread, no worker running.
-void thumbs_set_budget(const ThumbBudget& budget);
+int thumbs_running(const ThumbWorker& worker);

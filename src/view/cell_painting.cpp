@@ -295,11 +295,11 @@ void RepaintItem(HWND view, int index) {
     if (!visible_cell(view, index, &cell, &grid)) return;
     PtrNode* node = ptrlist_at(state->listing->items, index);
     if (!node || !node->data) return;
-    thumbs_set_idle(1);
+    thumbs_set_idle(state->worker, 1);
     {
         WindowDC dc(view);
         PaintCell(dc.get(), cell.left, cell.top, grid.cellWidth, grid.cellHeight, state,
                   static_cast<FolderItem*>(node->data));
     }
-    thumbs_set_idle(0);
+    thumbs_set_idle(state->worker, 0);
 }

@@ -172,7 +172,7 @@ void DetachViewState(HWND view) {
     if (!state) return;
     SetWindowLongPtrA(view, GWLP_USERDATA, 0);
     KillTimer(view, TIMER_FOLDERCHECK);
-    thumbs_stop();
+    thumbs_stop(state->worker);
     if (FolderListing* listing = state->listing) {
         listing_free(listing);
         // listing_free leaves the folder's own list, which only the view frees.
@@ -184,5 +184,5 @@ void DetachViewState(HWND view) {
     state->currentItem = nullptr;
     state->dropHoverItem = nullptr;
     RevokeViewDropTarget(view);
-    watch_stop();
+    watch_stop(&state->watch);
 }

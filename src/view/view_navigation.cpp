@@ -173,7 +173,7 @@ ItemsChange::ItemsChange(HWND view) : view_(view), state_(view_state_of(view)), 
     outermost_ = !state_->listingBusy;
     state_->listingBusy = 1;
     ++state_->itemsGeneration;
-    thumbs_stop();
+    thumbs_stop(state_->worker);
 }
 
 ItemsChange::~ItemsChange() {
@@ -181,7 +181,7 @@ ItemsChange::~ItemsChange() {
     state_->listingBusy = 0;
     // The view may have been detached meanwhile (its window closed).
     if (view_state_of(view_) == state_ && state_->listing && state_->listing->pidl)
-        thumbs_start(view_, FirstVisibleIndex(view_), ThumbSourceOf(view_));
+        thumbs_start(state_->worker, view_, FirstVisibleIndex(view_), ThumbSourceOf(view_));
     if (state_->folderChangePending) {
         state_->folderChangePending = 0;
         PostMessageA(view_, UM_FOLDERCHANGED, 0, 0);
@@ -227,7 +227,8 @@ void OnThumbnailsReady(HWND view) {
 }
 
 void RetargetThumbnails(HWND view) {
-    if (view_state_of(view)) thumbs_retarget(view, FirstVisibleIndex(view), ThumbSourceOf(view));
+    if (ViewState* state = view_state_of(view))
+        thumbs_retarget(state->worker, view, FirstVisibleIndex(view), ThumbSourceOf(view));
 }
 
 int OpenFolder(HWND view, const FolderTarget& target, OpenMode mode, OpenFailure failure) {
@@ -240,7 +241,7 @@ int OpenFolder(HWND view, const FolderTarget& target, OpenMode mode, OpenFailure
     WCHAR failedName[MAX_PATH] = L"";
     {
         ItemsChange change(view);
-        watch_stop();
+        watch_stop(&state->watch);
         RevokeViewDropTarget(view);
         SetCapture(parent);
         SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
@@ -274,7 +275,7 @@ int OpenFolder(HWND view, const FolderTarget& target, OpenMode mode, OpenFailure
         ReleaseCapture();
         SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
         RegisterViewDropTarget(view);
-        if (settings.CheckFolder) watch_start(view, state->folderPath, UM_FOLDERCHANGED);
+        if (settings.CheckFolder) watch_start(&state->watch, view, state->folderPath, UM_FOLDERCHANGED);
     }
     // An empty name asks for nothing: nothing to say.
     const bool asked = mode != OPEN_BY_PATH || (target.path && *target.path);

@@ -34,8 +34,8 @@ void ApplySettings(HWND view, const Settings& confirmed) {
     if (state->listing)
         for (PtrNode* node = state->listing->items; node; node = node->next)
             if (auto* item = static_cast<FolderItem*>(node->data)) item->not_a_picture = 0;
-    if (settings.CheckFolder) watch_start(view, state->folderPath, UM_FOLDERCHANGED);
-    else watch_stop();
+    if (settings.CheckFolder) watch_start(&state->watch, view, state->folderPath, UM_FOLDERCHANGED);
+    else watch_stop(&state->watch);
 }
 
 void SettingsCommand(HWND view) {

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "folder/folder_watcher.h"
+#include "folder/thumb_worker.h"
 #include "shell/wide_path.h"
 
 struct FolderItem;
@@ -36,6 +38,8 @@ struct ViewState {
     int fittedSize;
     // A UM_THUMBNAILSREADY is on its way (set by decoders, cleared by the view).
     LONG thumbnailNoticePosted;
+    ThumbWorker worker;  // makes the thumbnails of the shown items
+    FolderWatch watch;   // the shown folder's watcher, while CheckFolder is on
 };
 
 enum ViewMessage : UINT {

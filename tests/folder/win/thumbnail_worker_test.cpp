@@ -42,14 +42,14 @@ std::vector<int> take_repainted() {
 class WorkerTest : public ::testing::Test {
 protected:
     TempDir folder;
+    ThumbWorker worker;
     PtrNode* items = ptrlist_new();
     std::vector<FolderItem*> records;
     std::list<std::wstring> paths;  // the items' paths point here
     int decoders = 1;
 
     ~WorkerTest() override {
-        thumbs_stop();
-        thumbs_set_budget(kDefaultThumbBudget);
+        thumbs_stop(worker);
         for (FolderItem* item : records) {
             if (item->thumbnail.bitmap) DeleteObject(item->thumbnail.bitmap);
             delete item;
@@ -103,8 +103,8 @@ protected:
 
     // Waits for the run to end by itself.
     void wait_for_run() {
-        for (int i = 0; i < 1000 && thumbs_running(); ++i) Sleep(10);
-        ASSERT_FALSE(thumbs_running());
+        for (int i = 0; i < 1000 && thumbs_running(worker); ++i) Sleep(10);
+        ASSERT_FALSE(thumbs_running(worker));
     }
 };
 
@@ -139,12 +139,12 @@ TEST_F(WorkerTest, ARetargetedRunGoesOnFromThereRoundTheWholeList) {
     ASSERT_TRUE(call.made());
     ThumbRunSource with_plugins = source();
     with_plugins.plugins = list;
-    ASSERT_TRUE(thumbs_start(nullptr, 1, with_plugins));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 1, with_plugins));
     ASSERT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
-    EXPECT_EQ(thumbs_retarget(nullptr, 5, with_plugins), 1);
+    EXPECT_EQ(thumbs_retarget(worker, nullptr, 5, with_plugins), 1);
     SetEvent(call.go.handle);
     wait_for_run();
-    thumbs_stop();
+    thumbs_stop(worker);
     plugins_free(list);
     EXPECT_EQ(take_repainted(), (std::vector<int>{1, 5, 6, 7, 8, 2, 3, 4}));
     for (FolderItem* item : records) EXPECT_NE(item->thumbnail.bitmap, nullptr) << item->name;
@@ -152,7 +152,7 @@ TEST_F(WorkerTest, ARetargetedRunGoesOnFromThereRoundTheWholeList) {
 
 TEST_P(WorkerWidthTest, StartAtFiveOfEightDecodesFiveToEightThenOneToFour) {
     add_pictures(8);
-    ASSERT_TRUE(thumbs_start(nullptr, 5, source()));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 5, source()));
     wait_for_run();
     const std::vector<int> cells = take_repainted();
     // Several decoders take the items in this order but finish as they may.
@@ -182,7 +182,7 @@ TEST_P(WorkerWidthTest, OnlyFilesThatArePicturesReachTheLoader) {
     FolderItem* hidden_extension = add("c.bmp", solid_bmp(12, 10, 1, 2, 3));
     std::strcpy(hidden_extension->name, "c");
     std::strcpy(hidden_extension->file_name, "?");
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source()));
     wait_for_run();
     EXPECT_NE(picture->thumbnail.bitmap, nullptr);
     EXPECT_NE(hidden_extension->thumbnail.bitmap, nullptr);
@@ -195,19 +195,19 @@ TEST_P(WorkerWidthTest, OnlyFilesThatArePicturesReachTheLoader) {
 
 TEST_P(WorkerWidthTest, FinishedRunIsMadeAgainOnlyForANewBox) {
     add_pictures(4);
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source()));
     wait_for_run();
     EXPECT_EQ(take_repainted().size(), 4u);
     // Scrolling after the run: nothing.
-    EXPECT_EQ(thumbs_retarget(nullptr, 3, source()), 0);
-    EXPECT_FALSE(thumbs_running());
+    EXPECT_EQ(thumbs_retarget(worker, nullptr, 3, source()), 0);
+    EXPECT_FALSE(thumbs_running(worker));
     // Reopening with the same box: every thumbnail is already made for it.
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source()));
     wait_for_run();
     EXPECT_TRUE(take_repainted().empty());
     // A new box: everything again, the old bitmaps replaced.
     HBITMAP old = records[0]->thumbnail.bitmap;
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source(16)));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source(16)));
     wait_for_run();
     EXPECT_EQ(take_repainted().size(), 4u);
     EXPECT_NE(records[0]->thumbnail.bitmap, old);
@@ -220,7 +220,7 @@ TEST_P(WorkerWidthTest, FinishedRunIsMadeAgainOnlyForANewBox) {
 TEST_F(WorkerTest, ItemsWithoutAFileOfTheirOwnGetNothing) {
     add_pictures(2);
     records[0]->path = nullptr;  // a virtual item
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source()));
     wait_for_run();
     EXPECT_EQ(records[0]->thumbnail.bitmap, nullptr);
     EXPECT_NE(records[1]->thumbnail.bitmap, nullptr);
@@ -229,9 +229,9 @@ TEST_F(WorkerTest, ItemsWithoutAFileOfTheirOwnGetNothing) {
 TEST_P(WorkerWidthTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {
     add("big.bmp", solid_bmp(3000, 2000, 5, 6, 7));
     add_pictures(3);
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
-    thumbs_stop();
-    EXPECT_FALSE(thumbs_running());
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source()));
+    thumbs_stop(worker);
+    EXPECT_FALSE(thumbs_running(worker));
     // Whatever was made before the stop is stored and repainted; nothing else.
     const std::vector<int> cells = take_repainted();
     for (int position = 1; position <= 4; ++position) {
@@ -242,8 +242,8 @@ TEST_P(WorkerWidthTest, StopWaitsForTheRunAndKeepsEveryBitmapAccountedFor) {
 
 TEST_P(WorkerWidthTest, BudgetKeepsTheThumbnailsNearestTheView) {
     add_pictures(8);
-    thumbs_set_budget({3, std::size_t(1) << 30});
-    ASSERT_TRUE(thumbs_start(nullptr, 5, source()));
+    worker.budget = {3, std::size_t(1) << 30};
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 5, source()));
     wait_for_run();
     std::vector<int> kept, dropped;
     for (int position = 1; position <= 8; ++position) {
@@ -260,7 +260,7 @@ TEST_P(WorkerWidthTest, BudgetKeepsTheThumbnailsNearestTheView) {
     EXPECT_NE(records[4]->thumbnail.bitmap, nullptr);
     take_repainted();
     // Thumbnails were given up, so scrolling to them makes them again.
-    EXPECT_EQ(thumbs_retarget(nullptr, 1, source()), 1);
+    EXPECT_EQ(thumbs_retarget(worker, nullptr, 1, source()), 1);
     wait_for_run();
     EXPECT_NE(records[0]->thumbnail.bitmap, nullptr);
 }
@@ -283,13 +283,13 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     ThumbRunSource with_plugins = source();
     with_plugins.plugins = list;
 
-    ASSERT_TRUE(thumbs_start(nullptr, 0, with_plugins));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, with_plugins));
     EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
     if (decoders > 1) Sleep(100);  // another decoder reaches c.kvp and waits for its turn
-    thumbs_stop();
-    EXPECT_FALSE(thumbs_running());
+    thumbs_stop(worker);
+    EXPECT_FALSE(thumbs_running(worker));
     plugins_free(list);  // the settings applied, or the window closed
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source()));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source()));
     wait_for_run();
     EXPECT_EQ(WaitForSingleObject(call.left.handle, 0), DWORD(WAIT_TIMEOUT)) << "waited for the plug-in";
     EXPECT_NE(picture->thumbnail.bitmap, nullptr);
@@ -324,9 +324,9 @@ TEST_F(WorkerTest, ADecoderLeftBehindAsksNoOtherReaderAndStoresNothing) {
     with_plugins.plugins = list;
     with_plugins.cache = cache;
 
-    ASSERT_TRUE(thumbs_start(nullptr, 0, with_plugins));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, with_plugins));
     EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
-    thumbs_stop();
+    thumbs_stop(worker);
     SetEvent(call.go.handle);
     EXPECT_EQ(WaitForSingleObject(call.left.handle, 10000), WAIT_OBJECT_0);
     SetEnvironmentVariableA("KVPIC_HOLD_SUPPORTED", nullptr);
@@ -352,9 +352,9 @@ TEST_F(WorkerTest, AFileNoReaderKnowsIsAskedAboutOnce) {
     with_plugins.plugins = list;
     SetEnvironmentVariableA("KVPIC_LOG", nullptr);
     for (int run = 0; run < 3; ++run) {
-        ASSERT_TRUE(thumbs_start(nullptr, 0, with_plugins));
+        ASSERT_TRUE(thumbs_start(worker, nullptr, 0, with_plugins));
         wait_for_run();
-        thumbs_stop();
+        thumbs_stop(worker);
     }
     char log[256] = "";
     GetEnvironmentVariableA("KVPIC_LOG", log, sizeof log);
@@ -377,10 +377,10 @@ TEST_P(WorkerWidthTest, PluginCallsTakeTurns) {
     SetEnvironmentVariableA("KVPIC_SLOW", "1");
     ThumbRunSource with_plugins = source();
     with_plugins.plugins = list;
-    ASSERT_TRUE(thumbs_start(nullptr, 0, with_plugins));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, with_plugins));
     wait_for_run();
     SetEnvironmentVariableA("KVPIC_SLOW", nullptr);
-    thumbs_stop();
+    thumbs_stop(worker);
     plugins_free(list);
     for (FolderItem* item : records) {
         EXPECT_NE(item->thumbnail.bitmap, nullptr) << item->name;
@@ -428,7 +428,7 @@ TEST_F(WorkerTest, FourDecodersMakeWhatOneMakes) {
         ++n;
     }
     std::vector<Bytes> one;
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source(100)));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source(100)));
     wait_for_run();
     for (FolderItem* item : records) {
         one.push_back(pixels_of(item->thumbnail.bitmap));
@@ -439,9 +439,9 @@ TEST_F(WorkerTest, FourDecodersMakeWhatOneMakes) {
         DeleteObject(alone.bitmap);
     }
     decoders = 4;
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source(64)));  // another box between
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source(64)));  // another box between
     wait_for_run();
-    ASSERT_TRUE(thumbs_start(nullptr, 0, source(100)));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, source(100)));
     wait_for_run();
     for (std::size_t i = 0; i < records.size(); ++i)
         EXPECT_TRUE(pixels_of(records[i]->thumbnail.bitmap) == one[i]) << records[i]->name;
@@ -510,7 +510,7 @@ TEST_F(WorkerTest, ASecondOpenDecodesNothingAndShowsTheSamePixels) {
     ThumbRunSource cached = source();
     cached.cache = cache;
 
-    ASSERT_TRUE(thumbs_start(nullptr, 0, cached));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, cached));
     wait_for_run();
     thumbnail_cache_flush(cache);
     EXPECT_EQ(thumbnail_cache_counts(cache).misses, 6);
@@ -526,7 +526,7 @@ TEST_F(WorkerTest, ASecondOpenDecodesNothingAndShowsTheSamePixels) {
         spoil_keeping_time(item->path);
     }
 
-    ASSERT_TRUE(thumbs_start(nullptr, 0, cached));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, cached));
     wait_for_run();
     ThumbnailCacheCounts counts = thumbnail_cache_counts(cache);
     EXPECT_EQ(counts.hits, 6);
@@ -543,7 +543,7 @@ TEST_F(WorkerTest, ASecondOpenDecodesNothingAndShowsTheSamePixels) {
     ASSERT_TRUE(write_file_bytes(folder.file("p3.bmp"), pattern_bmp(90, 30, 77)));
     listed_as_now(rewritten);
     rewritten->thumbnail_box_width = 0;
-    ASSERT_TRUE(thumbs_start(nullptr, 0, cached));
+    ASSERT_TRUE(thumbs_start(worker, nullptr, 0, cached));
     wait_for_run();
     EXPECT_EQ(thumbnail_cache_counts(cache).misses, 7);
     EXPECT_EQ(rewritten->thumbnail.width, 90);

@@ -80,7 +80,7 @@ protected:
     }
     void start_showing() {
         start("[size]\r\nIconSizeX=64\r\nIconSizeY=64\r\n");
-        ASSERT_TRUE(pump_until([] { return !thumbs_running(); }));
+        ASSERT_TRUE(pump_until([this] { return !thumbs_running(state->worker); }));
     }
     bool pump_until(const std::function<bool()>& done) {
         for (int i = 0; i < 1000; ++i) {

@@ -162,7 +162,7 @@ TEST_F(LongPaths, ThePictureWindowAndTheThumbnailReadTheLongFile) {
     FolderItem* it = find(L"IMG_1234.jpg.bmp");
     ASSERT_NE(it, nullptr);
     EXPECT_EQ(std::wstring(it->path), longer);
-    for (int round = 0; round < 500 && thumbs_running(); ++round) {
+    for (int round = 0; round < 500 && thumbs_running(state->worker); ++round) {
         pump(main);
         Sleep(10);
     }

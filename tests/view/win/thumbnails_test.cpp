@@ -72,7 +72,7 @@ TEST_F(ThumbnailsTest, PicturesGetThumbnailsFittedToTheBoxAndOthersKeepTheirIcon
         write(name, solid_bmp(70 + i, 35, 9, 9, 9));
     }
     start_watching(0, 4);  // more decoders than this machine has processors
-    ASSERT_TRUE(pump_until([] { return !thumbs_running(); }));
+    ASSERT_TRUE(pump_until([this] { return !thumbs_running(state->worker); }));
     for (int i = 0; i < 24; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "z%02d.bmp", i);
@@ -107,11 +107,11 @@ TEST_F(ThumbnailsTest, PicturesGetThumbnailsFittedToTheBoxAndOthersKeepTheirIcon
 TEST_F(ThumbnailsTest, TheCurrentItemsStatusGainsThePictureSizeWhenItIsRead) {
     write("a.bmp", solid_bmp(100, 50, 200, 100, 50));
     start_watching(0);
-    ASSERT_TRUE(pump_until([] { return !thumbs_running(); }));
+    ASSERT_TRUE(pump_until([this] { return !thumbs_running(state->worker); }));
     FolderItem* item = find("a.bmp");
     ASSERT_NE(item, nullptr);
     // As before its picture was read: no size known, no thumbnail.
-    thumbs_stop();
+    thumbs_stop(state->worker);
     DeleteObject(item->thumbnail.bitmap);
     item->thumbnail.bitmap = nullptr;
     item->thumbnail.width = item->thumbnail.height = 0;
@@ -119,7 +119,7 @@ TEST_F(ThumbnailsTest, TheCurrentItemsStatusGainsThePictureSizeWhenItIsRead) {
     SetCurrentItem(view, item);
     ShowItemStatus(view);
     ASSERT_EQ(status_text().find("100x50"), std::string::npos) << status_text();
-    thumbs_start(view, 0, ThumbSourceOf(view));
+    thumbs_start(state->worker, view, 0, ThumbSourceOf(view));
     EXPECT_TRUE(pump_until([&] { return status_text().find("100x50") != std::string::npos; })) << status_text();
 }
 
