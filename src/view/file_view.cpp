@@ -19,6 +19,7 @@
 #include "view/view_commands.h"
 #include "view/view_drag_drop.h"
 #include "view/view_input.h"
+#include "view/view_picture_steps.h"
 #include "view/view_scroll.h"
 
 namespace {
@@ -130,6 +131,8 @@ LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpa
         return 0;
     case UM_DROPTEXT:
         return 0;
+    case UM_PICTURESTEP:
+        return OnPictureStep(view, reinterpret_cast<PictureStepRequest*>(lparam));
     }
     return DefWindowProcA(view, message, wparam, lparam);
 }

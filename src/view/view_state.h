@@ -39,6 +39,9 @@ enum ViewMessage : UINT {
     // Posted by the thumbnail worker: lParam is an item whose picture size
     // it has stored (perhaps freed since: only compared, never read).
     UM_DIMENSIONSKNOWN = WM_APP + 201,
+    // Sent by the picture window: lParam a PictureStepRequest to answer
+    // (view_picture_steps.h); the result is 1 when it was.
+    UM_PICTURESTEP = WM_APP + 202,
     // Sent by the view to its parent, which owns the frame's windows:
     // lParam is the status text to show (UTF-16),
     UM_STATUSTEXT = WM_APP + 300,
