@@ -157,7 +157,7 @@ HBITMAP shown_bitmap(PictureWindowState& state) {
 void trim_kept(PictureWindowState& state) {
     const bool full_made = [&] {
         KeptPicture* full = kept_of(state, state.target.path, 1);
-        return full && full->decoded.made;
+        return full && full->decoded.result.bitmap;
     }();
     auto wanted = [&](const KeptPicture& kept) {
         const std::wstring& path = kept.decoded.wish.path;
@@ -194,9 +194,16 @@ DecodeWish wish_for(HWND window, const PictureWindowState& state, const PictureR
     return wish;
 }
 
+// A full-size picture costs its pixels twice while it is made (the
+// loader's block and the bitmap): beyond this the fitted one is enlarged
+// instead, so a 32-bit process keeps room for everything else.
+constexpr std::uint64_t kFullSizeBytesMost = sizeof(void*) == 4 ? std::uint64_t(256) << 20 : std::uint64_t(1) << 30;
+
 // The shown picture is drawn larger than its fitted decode.
 bool needs_full_size(HWND window, PictureWindowState& state) {
     if (state.zoom.fitted || state.shown_failed || state.shown_path != state.target.path) return false;
+    if (std::uint64_t(state.zoom.picture_width) * std::uint64_t(state.zoom.picture_height) * 4 > kFullSizeBytesMost)
+        return false;
     KeptPicture* fitted = fitted_of(window, state, state.target.path);
     if (!fitted || !fitted->decoded.result.bitmap) return false;
     const SIZE made = bitmap_size(fitted->decoded.result.bitmap);
