@@ -34,7 +34,7 @@ TEST(PictureZoom, LargePicturesAreFittedAndSmallOnesShownAtOneToOneCentred) {
         EXPECT_TRUE(zoom.fitted);
         EXPECT_EQ(zoom.shown_width, c.shown_width);
         EXPECT_EQ(zoom.shown_height, c.shown_height);
-        if (c.shown_width <= c.client_width) EXPECT_EQ(zoom.origin_x, -((c.client_width - c.shown_width) / 2));
+        EXPECT_EQ(zoom.origin_x, c.origin_x);
         EXPECT_EQ(zoom.origin_y, c.origin_y);
         EXPECT_TRUE(fits_across(zoom) && fits_down(zoom));
     }
