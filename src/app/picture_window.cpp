@@ -373,8 +373,14 @@ void StepTo(HWND window, PictureWindowState& state, int step) {
     int found = 0;
     PictureRef ref = ask_view(state.target.path.c_str(), step, 1, &found);
     if (!found) {
-        // Past the last picture: the grid goes back to the one shown.
-        if (step == STEP_NEXT || step == STEP_PREVIOUS) ask_view(state.shown_path.c_str(), STEP_THIS, 1, &found);
+        // Nothing further, after passing over files that were no pictures:
+        // the picture shown is the target again, and the grid's item.
+        if (state.target.path != state.shown_path && !state.shown_path.empty()) {
+            ref = ask_view(state.shown_path.c_str(), STEP_THIS, 1, &found);
+            state.target = found && ref.path == state.shown_path ? ref : PictureRef{state.shown_path};
+            state.direction = 0;
+            TargetChanged(window, state);
+        }
         return;
     }
     if (ref.path == state.target.path) return;
@@ -388,6 +394,7 @@ void StepTo(HWND window, PictureWindowState& state, int step) {
 
 void OnDecoded(HWND window, PictureWindowState& state) {
     std::vector<DecodedPicture> done = picture_decoder_take(state.decoder);
+    int pass_over = 0;
     for (DecodedPicture& decoded : done) {
         const std::wstring& path = decoded.wish.path;
         const bool full_size = decoded.wish.box_width == 0;
@@ -404,12 +411,17 @@ void OnDecoded(HWND window, PictureWindowState& state) {
             continue;
         }
         if (!decoded.made && decoded.refusal == ThumbnailRefusal::NotAPicture && state.direction != 0) {
-            // Not a picture after all: passed over in the direction of travel.
-            StepTo(window, state, state.direction > 0 ? STEP_NEXT : STEP_PREVIOUS);
-            return;
+            // Not a picture after all: passed over in the direction of
+            // travel, once every decode here is kept or freed.
+            pass_over = 1;
+            continue;
         }
         ShowTarget(window, state, decoded);
         trim_kept(state);
+    }
+    if (pass_over) {
+        StepTo(window, state, state.direction > 0 ? STEP_NEXT : STEP_PREVIOUS);
+        return;
     }
     UpdateWishes(window, state);
 }
