@@ -10,6 +10,8 @@
 
 #include "app/picture_window.h"
 #include "app/picture_zoom.h"
+#include "pictures/exif_block.h"
+#include "pictures/jpeg_encoder.h"
 #include "pictures/plugins/kvpic_control.h"
 #include "support/bmp_file.h"
 #include "view/command_ids.h"
@@ -377,6 +379,24 @@ TEST_F(PictureWindow, KeysInThePictureWindowAreItsOwn) {
     PostMessageA(main, WM_KEYDOWN, VK_DOWN, 0);
     pump(main, accelerators);
     EXPECT_NE(current_name(), "a.bmp");
+}
+
+TEST_F(PictureWindow, PhotosStoredTurnedAreShownUprightUnlessTheSettingsSayAsStored) {
+    ExifLayout turned;
+    turned.orientation = 6;  // a quarter turn: stored 60 x 40, upright 40 x 60
+    write("turned.jpg", jpeg_with_exif(flat_jpeg(60, 40, 250, 10, 10), tiff_with_orientation(turned)));
+    for (const char* orientation : {"1", "0"}) {
+        SCOPED_TRACE(orientation);
+        start(std::string("[picture]\r\nOrientation=") + orientation + "\r\n");
+        show("turned.jpg");
+        int width = 0, height = 0;
+        ASSERT_TRUE(PictureWindowPictureSize(picture(), &width, &height));
+        EXPECT_EQ(width, *orientation == '1' ? 40 : 60);
+        EXPECT_EQ(height, *orientation == '1' ? 60 : 40);
+        EXPECT_EQ(client().cy, height);
+        DestroyWindow(picture());
+        close_main();
+    }
 }
 
 TEST_F(PictureWindow, PluginThatNeverReturnsLeavesEscWorking) {
