@@ -698,7 +698,7 @@ void ShowPictureWindow(HWND view, const WCHAR* path) {
     if (!IsWindow(frame.pictureWindow)) {
         frame.pictureWindow = nullptr;
         if (!RegisterPictureWindowClass(frame.instance)) return;
-        HWND window = CreateWindowExA(0, kPictureWindowClass, "pictwindow", kWindowStyle, 0, 0, 320, 240, nullptr,
+        HWND window = CreateWindowExA(0, kPictureWindowClass, "pictwindow", kWindowStyle, 0, 0, 100, 100, nullptr,
                                       nullptr, frame.instance, nullptr);
         if (!window) return;
         frame.pictureWindow = window;
