@@ -155,7 +155,10 @@ void ApplyWindowPlacement(HWND window, WINDOWPLACEMENT* placement) {
 }
 
 void DispatchThreadMessage(HWND mainWindow, HACCEL accelerators, MSG* message) {
-    if (TranslateAcceleratorA(mainWindow, accelerators, message)) return;
+    // Keys for another top-level window (the picture window) are its own:
+    // there + means zoom, not a larger grid.
+    const bool forMainWindow = message->hwnd && (message->hwnd == mainWindow || IsChild(mainWindow, message->hwnd));
+    if (forMainWindow && TranslateAcceleratorA(mainWindow, accelerators, message)) return;
     TranslateMessage(message);
     DispatchMessageA(message);
 }

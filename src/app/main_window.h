@@ -20,8 +20,9 @@ HWND CreateMainWindow(HINSTANCE instance, const WINDOWPLACEMENT& placement);
 // (only a hand-edited file has one) becomes SW_SHOWNORMAL first.
 void ApplyWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
 
-// One message as the loop handles it: through the accelerator table for the
-// main window first, whatever window it is for.
+// One message as the loop handles it: a message for the main window or one
+// of its children goes through the accelerator table first; one for another
+// window (the picture window) goes to that window as it is.
 void DispatchThreadMessage(HWND mainWindow, HACCEL accelerators, MSG* message);
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -21,6 +21,7 @@
 #include "view/current_item.h"
 #include "view/view_input.h"
 #include "view/view_navigation.h"
+#include "view/view_picture_steps.h"
 #include "view/view_scroll.h"
 
 namespace {
@@ -119,6 +120,8 @@ LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpa
         return 0;
     case UM_DROPTEXT:
         return 0;
+    case UM_PICTURESTEP:
+        return OnPictureStep(view, reinterpret_cast<PictureStepRequest*>(lparam));
     }
     return DefWindowProcA(view, message, wparam, lparam);
 }

@@ -52,6 +52,9 @@ enum ViewMessage : UINT {
     // Posted by a thumbnail run's decoders, one at a time: thumbnails were
     // stored (or given up) since the last one.
     UM_THUMBNAILSREADY = WM_APP + 201,
+    // Sent by the picture window: lParam a PictureStepRequest to answer
+    // (view_picture_steps.h); the result is 1 when it was.
+    UM_PICTURESTEP = WM_APP + 202,
     // Sent by the view to its parent, which owns the frame's windows:
     // lParam is the status text to show (UTF-16),
     UM_STATUSTEXT = WM_APP + 300,

@@ -104,7 +104,7 @@ e2e_until 'shot; focus_box; [ "$w $h $x $y" = "$cell_w $cell_h $cx $cy" ]' ||
 # The picture window is a viewer: the last picture 1:1, 200 x 100 pixels
 # of the display.
 xdotool windowfocus --sync "$window" key shift+Return
-picture=$(e2e_wait_window 'z\.bmp$')
+picture=$(e2e_wait_window '^z\.bmp  [0-9]+ / [0-9]+  200 x 100  100%$')
 [ -n "$picture" ] || fail "no picture window"
 shown() {
     eval "$(xdotool getwindowgeometry --shell "$picture")"
@@ -114,7 +114,7 @@ shown() {
 e2e_until 'shot; shown; [ "$pw $ph" = "200 100" ]' || fail "the picture window shows ${pw}x${ph}, not 200x100"
 e2e_wait_active "$picture" || fail "the picture window did not become active"
 xdotool windowfocus --sync "$picture" key Escape
-e2e_until '! xdotool search --onlyvisible --name "z\.bmp$" >/dev/null 2>&1' || fail "Esc did not close the picture window"
+e2e_until '! xdotool search --onlyvisible --name "^z\.bmp  " >/dev/null 2>&1' || fail "Esc did not close the picture window"
 e2e_wait_active "$window" || fail "the main window did not become active again"
 
 # A step of the box is 16 at 100 %: 112 in the INI, shown scaled.

@@ -102,7 +102,7 @@ TEST_F(MainWindow, ForwardsCommandsAndCharactersAndAnswersMenuMessages) {
     EXPECT_EQ(status_text(), "apple.dat 1KB ");
 }
 
-TEST_F(MainWindow, AcceleratorKeysReachTheViewWhicheverWindowTheyAreFor) {
+TEST_F(MainWindow, AcceleratorKeysReachTheViewFromTheMainWindowOnly) {
     make_files(30);
     start();
     set_view_client(420, 400);
@@ -114,7 +114,11 @@ TEST_F(MainWindow, AcceleratorKeysReachTheViewWhicheverWindowTheyAreFor) {
     ASSERT_NE(other, nullptr);
     BYTE keys[256] = {};
     SetKeyboardState(keys);
+    // Its keys are its own.
     PostMessageA(other, WM_KEYDOWN, VK_DOWN, 0);
+    pump(main, accelerators);
+    EXPECT_EQ(current_index(), 1);
+    PostMessageA(view, WM_KEYDOWN, VK_DOWN, 0);
     pump(main, accelerators);
     EXPECT_EQ(current_index(), 11);
     PostMessageA(view, WM_KEYDOWN, VK_END, 0);
@@ -122,6 +126,9 @@ TEST_F(MainWindow, AcceleratorKeysReachTheViewWhicheverWindowTheyAreFor) {
     EXPECT_EQ(current_index(), 30);
     // "+" is a typed character: the larger-icons command, not type-to-find.
     PostMessageA(other, WM_CHAR, '+', 0);
+    pump(main, accelerators);
+    EXPECT_EQ(settings.IconSizeX, 32);
+    PostMessageA(main, WM_CHAR, '+', 0);
     pump(main, accelerators);
     EXPECT_EQ(settings.IconSizeX, 48);
     // Ctrl+Shift+S sorts by size.

@@ -250,11 +250,17 @@ TEST_F(ExactNames, ThePictureWindowShowsTheItemsOwnPictureUnderItsTrueName) {
         make_current(name);
         command(IDM_VIEW_PICTURE);
         ASSERT_TRUE(IsWindow(frame.pictureWindow));
-        const auto* record =
-            reinterpret_cast<const ThumbnailResult*>(GetWindowLongPtrA(frame.pictureWindow, GWLP_USERDATA));
-        ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->width, width);
-        EXPECT_EQ(window_text(frame.pictureWindow), joined(dir, name));
+        // Decoded on the window's own thread: drawn once it is in.
+        int shown_width = 0, shown_height = 0;
+        for (int round = 0; round < 500; ++round) {
+            pump(main);
+            if (PictureWindowPictureSize(frame.pictureWindow, &shown_width, &shown_height) &&
+                window_text(frame.pictureWindow).rfind(name, 0) == 0)
+                break;
+            Sleep(10);
+        }
+        EXPECT_EQ(shown_width, width);
+        EXPECT_EQ(window_text(frame.pictureWindow).rfind(name + L"  ", 0), 0u);
     }
     DestroyWindow(frame.pictureWindow);
 }

@@ -6,6 +6,8 @@
 // file; rename, the picture window and thumbnails reach them whole.
 #include "gui_fixture.h"
 
+#include "app/picture_window.h"
+
 #include "pictures/picture_loader.h"
 #include "shell/message_box.h"
 #include "support/bmp_file.h"
@@ -170,9 +172,12 @@ TEST_F(LongPaths, ThePictureWindowAndTheThumbnailReadTheLongFile) {
     SetCurrentItem(view, it);
     command(IDM_VIEW_PICTURE);
     ASSERT_TRUE(IsWindow(frame.pictureWindow));
-    const auto* record =
-        reinterpret_cast<const ThumbnailResult*>(GetWindowLongPtrA(frame.pictureWindow, GWLP_USERDATA));
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->width, 24);
+    // Decoded on the window's own thread: drawn once it is in.
+    int width = 0, height = 0;
+    for (int round = 0; round < 500 && !PictureWindowPictureSize(frame.pictureWindow, &width, &height); ++round) {
+        pump(main);
+        Sleep(10);
+    }
+    EXPECT_EQ(width, 24);
     DestroyWindow(frame.pictureWindow);
 }
