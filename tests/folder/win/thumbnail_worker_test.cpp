@@ -277,10 +277,9 @@ TEST_P(WorkerWidthTest, BudgetKeepsTheThumbnailsNearestTheView) {
 }
 
 // A run inside a plug-in that does not return: stopping it, freeing the
-// plug-in list and starting the next run wait for none of it, nor for a
-// decoder waiting for its turn to call the plug-in; once the plug-in
-// returns, the left run drops its picture, touches neither item nor view,
-// and lets the plug-in go.
+// plug-in list and starting the next run wait for none of it; the stop ends
+// the plug-in's host, so the call never goes on, and the run touches
+// neither item nor view. No plug-in is ever loaded into this process.
 TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     PluginList* list = listed_plugin();
     ASSERT_EQ(plugin_count(list), 1);
@@ -307,9 +306,8 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     EXPECT_EQ(take_repainted(), (std::vector<int>{2}));
 
     SetEvent(call.go.handle);
-    EXPECT_EQ(WaitForSingleObject(call.left.handle, 10000), WAIT_OBJECT_0);
-    for (int i = 0; i < 1000 && GetModuleHandleA(load_path.c_str()); ++i) Sleep(10);
-    EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr) << "the left run kept the plug-in";
+    EXPECT_EQ(WaitForSingleObject(call.left.handle, 500), DWORD(WAIT_TIMEOUT)) << "the plug-in's host went on";
+    EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr) << "the plug-in in this process";
     for (FolderItem* item : {stuck, waiting}) {
         EXPECT_EQ(item->thumbnail.bitmap, nullptr) << item->name;
         EXPECT_EQ(item->thumbnail.width, 0) << item->name;
@@ -318,8 +316,8 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     EXPECT_EQ(GetEnvironmentVariableA("KVPIC_OVERLAP", nullptr, 0), 0u) << "two calls inside the plug-in at once";
 }
 
-// A decoder left behind in a plug-in that then lets go gives its file up:
-// no later reader (the system's decoders) is asked for it and nothing goes
+// A decoder stopped inside a plug-in gives its file up (its host ended): no
+// later reader (the system's decoders) is asked for it and nothing goes
 // into the cache, which the GUI thread may have closed by then.
 TEST_F(WorkerTest, ADecoderLeftBehindAsksNoOtherReaderAndStoresNothing) {
     PluginList* list = listed_plugin();
@@ -339,7 +337,7 @@ TEST_F(WorkerTest, ADecoderLeftBehindAsksNoOtherReaderAndStoresNothing) {
     EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
     thumbs_stop();
     SetEvent(call.go.handle);
-    EXPECT_EQ(WaitForSingleObject(call.left.handle, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(call.left.handle, 500), DWORD(WAIT_TIMEOUT)) << "the plug-in's host went on";
     SetEnvironmentVariableA("KVPIC_HOLD_SUPPORTED", nullptr);
     Sleep(200);  // the left decoder's way out, were it to go on
     plugins_free(list);

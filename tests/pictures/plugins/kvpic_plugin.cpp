@@ -9,9 +9,12 @@
 // the environment variable KVPIC_HUNG names, when set). With
 // KVPIC_HOLD_SUPPORTED set, IsSupported waits as GetPicture does (see
 // wait_for_go) for any file, then refuses it.
-// Every IsSupported call appends "name;" to the environment variable
-// KVPIC_LOG and leaves the bytes it was given, as hex, in KVPIC_FIRST_BYTES:
-// the environment outlives the plug-in's unloading. With KVPIC_SLOW set,
+// The plug-in runs in a host process of its own, which inherits the
+// environment of the tests when it starts: with KVPIC_REPORT naming a
+// folder, every IsSupported call appends "name;" to log.txt there (the
+// 32-bit build's name ends in "32") and leaves the bytes it was given, as
+// hex, in first_bytes.txt. The modes kvpic_fault and kvpic_never of a file
+// make GetPicture fault or never return on it. With KVPIC_SLOW set,
 // GetPicture takes a few milliseconds; see wait_for_go for KVPIC_INSIDE.
 // A call made while another thread is inside the plug-in sets KVPIC_OVERLAP
 // (the plug-in, like many, is not written for two threads at once).
@@ -39,25 +42,38 @@ struct CallInside {
     ~CallInside() { InterlockedDecrement(&calls_inside); }
 };
 
-void log_call() {
-    char log[4096];
-    DWORD length = GetEnvironmentVariableA("KVPIC_LOG", log, sizeof log);
-    if (length >= sizeof log) length = 0;
-    const char name[] = KVPIC_NAME ";";
-    if (length + sizeof name > sizeof log) return;
-    std::memcpy(log + length, name, sizeof name);
-    SetEnvironmentVariableA("KVPIC_LOG", log);
+#ifdef _WIN64
+#define KVPIC_LOGGED KVPIC_NAME
+#else
+#define KVPIC_LOGGED KVPIC_NAME "32"
+#endif
+
+// Writes text to the file name in the KVPIC_REPORT folder, at its end or
+// replacing it.
+void report(const char* name, const char* text, DWORD length, int at_end) {
+    char path[MAX_PATH];
+    const DWORD folder = GetEnvironmentVariableA("KVPIC_REPORT", path, MAX_PATH);
+    if (!folder || folder + 1 + std::strlen(name) >= MAX_PATH) return;
+    path[folder] = '\\';
+    std::memcpy(path + folder + 1, name, std::strlen(name) + 1);
+    HANDLE file = CreateFileA(path, at_end ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, at_end ? OPEN_ALWAYS : CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, text, length, &written, nullptr);
+    CloseHandle(file);
 }
+
+void log_call() { report("log.txt", KVPIC_LOGGED ";", DWORD(std::strlen(KVPIC_LOGGED ";")), 1); }
 
 void keep_first_bytes(const BYTE* bytes) {
     static const char digits[] = "0123456789abcdef";
-    static char hex[2 * kvpic_first_bytes + 1];
+    static char hex[2 * kvpic_first_bytes];
     for (DWORD i = 0; i < kvpic_first_bytes; ++i) {
         hex[2 * i] = digits[bytes[i] >> 4];
         hex[2 * i + 1] = digits[bytes[i] & 15];
     }
-    hex[2 * kvpic_first_bytes] = 0;
-    SetEnvironmentVariableA("KVPIC_FIRST_BYTES", hex);
+    report("first_bytes.txt", hex, sizeof hex, 0);
 }
 
 HANDLE open_event(const char* variable, DWORD access) {
@@ -149,6 +165,13 @@ EXPORT int WINAPI GetPicture(LPCSTR path, LONG_PTR offset, unsigned flag, HLOCAL
     const BOOL read = ReadFile(file, bytes, sizeof bytes, &size, nullptr);
     CloseHandle(file);
     if (!read || size < kvpic_header_bytes || std::memcmp(bytes, kvpic_magic, 5) != 0) return 4;
+    if (bytes[5] == kvpic_fault) {
+        // A write through a pointer the compiler cannot see to be bad.
+        static volatile ULONG_PTR bad_address = 16;
+        *reinterpret_cast<volatile int*>(bad_address) = 1;
+    }
+    if (bytes[5] == kvpic_never)
+        for (;;) Sleep(INFINITE);
     KvpicDelivery d = kvpic_delivery(bytes[5], bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8);
     if (size < kvpic_header_bytes + d.file_pixel_bytes) return 5;
 
