@@ -13,7 +13,7 @@
 // environment of the tests when it starts: with KVPIC_REPORT naming a
 // folder, every IsSupported call appends "name;" to log.txt there (the
 // 32-bit build's name ends in "32") and leaves the bytes it was given, as
-// hex, in first_bytes.txt. The modes kvpic_fault and kvpic_never of a file
+// hex, in first_bytes.txt; each load adds "name;" to loaded.txt. The modes kvpic_fault and kvpic_never of a file
 // make GetPicture fault or never return on it. With KVPIC_SLOW set,
 // GetPicture takes a few milliseconds; see wait_for_go for KVPIC_INSIDE.
 // A call made while another thread is inside the plug-in sets KVPIC_OVERLAP
@@ -113,6 +113,13 @@ void wait_for_go() {
 }
 
 }  // namespace
+
+// Each load, that is each start of a host that loads it, is reported in
+// loaded.txt.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) report("loaded.txt", KVPIC_LOGGED ";", DWORD(std::strlen(KVPIC_LOGGED ";")), 1);
+    return TRUE;
+}
 
 EXPORT int WINAPI GetPluginInfo(int number, LPSTR text, int size) {
     const char* info = number == 0 ? "00IN" : number == 1 ? KVPIC_NAME : nullptr;
