@@ -46,26 +46,53 @@ void set_inherited(HANDLE* handles, int count, int inherited) {
     for (int i = 0; i < count; ++i) SetHandleInformation(handles[i], HANDLE_FLAG_INHERIT, inherited ? HANDLE_FLAG_INHERIT : 0);
 }
 
-// The picture of a reply: the mapping taken out of the host and checked.
-PackedDib take_picture(const PluginHost* host, const PluginReply& reply) {
+void drop_picture_view(PluginHost* host) {
+    if (host->picture_view) UnmapViewOfFile(host->picture_view);
+    if (host->picture_mapping) CloseHandle(host->picture_mapping);
+    host->picture_mapping = nullptr;
+    host->picture_view = nullptr;
+    host->picture_bytes = 0;
+}
+
+// A view of the reply's mapping: the one kept when the host says it is the
+// same mapping, else the mapping taken out of the host; 0 when it cannot be.
+int map_picture(PluginHost* host, const PluginReply& reply) {
+    if (host->picture_view && reply.mapping == host->picture_value && reply.mapping_serial == host->picture_serial &&
+        reply.mapping_bytes == host->picture_bytes)
+        return 1;
+    drop_picture_view(host);
+    // The pixels of the largest picture Korvane makes, and its header and table.
+    if (reply.mapping_bytes == 0 || reply.mapping_bytes > packed_dib_max_bytes + (1 << 20) ||
+        reply.mapping_bytes > SIZE_MAX)
+        return 0;
+    // A value that is no mapping of the host's gives no handle, or one that
+    // maps nothing.
     HANDLE mapping = nullptr;
-    // Closed in the host whatever happens; a value that is no mapping of the
-    // host's gives no handle or one that maps nothing.
     if (!DuplicateHandle(host->process, reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(reply.mapping)),
-                         GetCurrentProcess(), &mapping, FILE_MAP_READ, FALSE, DUPLICATE_CLOSE_SOURCE))
-        return nullptr;
-    PackedDib picture = nullptr;
-    const std::uint64_t total = reply.info_bytes + reply.pixel_bytes;
-    if (reply.info_bytes <= packed_dib_max_bytes && reply.pixel_bytes <= 2 * packed_dib_max_bytes && total > 0 &&
-        total <= SIZE_MAX) {
-        // A view larger than the section is refused by the system.
-        const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, SIZE_T(total));
-        MEMORY_BASIC_INFORMATION region{};
-        if (view && VirtualQuery(view, &region, sizeof region) && region.RegionSize >= total)
-            picture = plugin_reply_read_picture(reply, static_cast<const BYTE*>(view), std::size_t(total));
+                         GetCurrentProcess(), &mapping, FILE_MAP_READ, FALSE, 0))
+        return 0;
+    // A view larger than the section is refused by the system.
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, SIZE_T(reply.mapping_bytes));
+    MEMORY_BASIC_INFORMATION region{};
+    if (!view || !VirtualQuery(view, &region, sizeof region) || region.RegionSize < reply.mapping_bytes) {
         if (view) UnmapViewOfFile(view);
+        CloseHandle(mapping);
+        return 0;
     }
-    CloseHandle(mapping);
+    host->picture_mapping = mapping;
+    host->picture_view = static_cast<const BYTE*>(view);
+    host->picture_bytes = reply.mapping_bytes;
+    host->picture_value = reply.mapping;
+    host->picture_serial = reply.mapping_serial;
+    return 1;
+}
+
+// The picture of a reply, checked against the view of its mapping.
+PackedDib take_picture(PluginHost* host, const PluginReply& reply) {
+    if (!map_picture(host, reply)) return nullptr;
+    PackedDib picture = plugin_reply_read_picture(reply, host->picture_view, std::size_t(host->picture_bytes));
+    // In 32 bits a large view would hold the address space.
+    if (host->picture_bytes > plugin_kept_mapping_bytes) drop_picture_view(host);
     return picture;
 }
 
@@ -132,6 +159,7 @@ int plugin_host_start(PluginHost* host, const wchar_t* program, const PluginChan
 }
 
 void plugin_host_end(PluginHost* host) {
+    drop_picture_view(host);
     if (host->process) {
         TerminateProcess(host->process, 1);
         // Its end is the system's work and does not wait for the plug-in.

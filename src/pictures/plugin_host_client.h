@@ -19,6 +19,13 @@ struct PluginHost {
     HANDLE request_ready;  // auto-reset events
     HANDLE reply_ready;
     std::uint32_t serial;  // of the last request
+    // Korvane's view of the host's picture mapping, kept from reply to reply
+    // while the host keeps the mapping and it is not too large.
+    HANDLE picture_mapping;
+    const BYTE* picture_view;
+    std::uint64_t picture_bytes;
+    std::uint32_t picture_value;   // the mapping's handle in the host
+    std::uint32_t picture_serial;  // and its serial there
 };
 
 enum class PluginHostOutcome {

@@ -40,16 +40,26 @@ enum PluginReplyResult : std::int32_t {
 
 // The picture as the plug-in delivered it: the info block (header and
 // colour table) at offset 0 of the mapping, info_bytes long, then the pixel
-// block, pixel_bytes long. Everything here is the host's word, checked by
-// Korvane before it reads the mapping.
+// block, pixel_bytes long. The host keeps one mapping for picture after
+// picture while they fit (new pages cost more than the copy), and makes a
+// new one, with a new mapping_serial, when one does not. Everything here is
+// the host's word, checked by Korvane before it reads the mapping.
 struct PluginReply {
     std::uint32_t serial;
     std::int32_t result;
     std::int32_t index;
     std::uint32_t mapping;  // a handle in the host's process; handles fit 32 bits in both sizes
+    std::uint64_t mapping_bytes;
     std::uint64_t info_bytes;
     std::uint64_t pixel_bytes;
+    std::uint32_t mapping_serial;
+    std::uint32_t unused;
 };
+
+// A mapping larger than this is made for one picture only: Korvane keeps no
+// view of it after the reply and the host lets it go at the next request,
+// so that in 32 bits it does not hold Korvane's address space.
+inline constexpr std::uint64_t plugin_kept_mapping_bytes = std::uint64_t(16) << 20;
 
 struct PluginChannel {
     std::uint32_t magic;
@@ -72,5 +82,5 @@ inline PluginChannelEntry* plugin_channel_entries(PluginChannel* channel) {
 }
 
 static_assert(sizeof(PluginRequest) == 12 + plugin_path_bytes + plugin_first_bytes_size);
-static_assert(sizeof(PluginReply) == 32);
+static_assert(sizeof(PluginReply) == 48);
 static_assert(sizeof(PluginChannelEntry) == 264);

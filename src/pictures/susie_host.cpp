@@ -350,16 +350,26 @@ int file_identity(const PathChar* path, std::uint64_t* size, std::uint64_t* writ
     return 1;
 }
 
+// Looked up only once a read failed on some file: most lists have none.
 struct FileIdentity {
     const PathChar* path;
     std::uint64_t size;
     std::uint64_t write_time;
+    int looked_up;
     int known;
 };
 
-int failed_before(const PluginList* list, const FileIdentity& file, int index) {
-    if (!file.known) return 0;
+void look_up(FileIdentity* file) {
+    if (file->looked_up) return;
+    file->looked_up = 1;
+    file->known = file_identity(file->path, &file->size, &file->write_time);
+}
+
+int failed_before(const PluginList* list, FileIdentity& file, int index) {
     ListLock lock(list);
+    if (list->failed.empty()) return 0;
+    look_up(&file);
+    if (!file.known) return 0;
     for (const FailedRead& failed : list->failed)
         if (failed.index == index && failed.size == file.size && failed.write_time == file.write_time &&
             failed.path == file.path)
@@ -367,7 +377,8 @@ int failed_before(const PluginList* list, const FileIdentity& file, int index) {
     return 0;
 }
 
-void note_failed(PluginList* list, const FileIdentity& file, int index) {
+void note_failed(PluginList* list, FileIdentity& file, int index) {
+    look_up(&file);
     if (!file.known) return;
     ListLock lock(list);
     try {
@@ -378,7 +389,7 @@ void note_failed(PluginList* list, const FileIdentity& file, int index) {
 
 // An entry that may be asked for the file: of a kind whose host starts,
 // loaded, and not known to fail on it.
-int may_ask(const PluginList* list, const FileIdentity& file, int index) {
+int may_ask(const PluginList* list, FileIdentity& file, int index) {
     {
         ListLock lock(list);
         const PluginEntry& entry = list->entries[std::size_t(index)];
@@ -531,8 +542,7 @@ PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::
     static thread_local PluginRequest request;
     if (!list || !path || !susie_file_name(path, request.name) || !read_first_bytes(path, request.first_bytes))
         return nullptr;
-    FileIdentity file{path, 0, 0, 0};
-    file.known = file_identity(path, &file.size, &file.write_time);
+    FileIdentity file{path, 0, 0, 0, 0};
     DWORD bound_ms = 0;
     {
         ListLock lock(list);

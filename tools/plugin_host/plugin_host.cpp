@@ -78,24 +78,52 @@ int load_plugins(PluginChannel* channel, LoadedPlugin* loaded) {
     return count;
 }
 
-// The picture's two blocks in a new mapping of this process; 0 when there
-// is no room.
-int deliver(const BYTE* info, SIZE_T info_bytes, const BYTE* pixels, SIZE_T pixel_bytes, PluginReply* reply) {
-    const unsigned long long total = static_cast<unsigned long long>(info_bytes) + pixel_bytes;
-    if (total == 0) return 0;
-    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, DWORD(total >> 32),
-                                        DWORD(total), nullptr);
-    if (!mapping) return 0;
-    BYTE* view = static_cast<BYTE*>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, SIZE_T(total)));
+// The mapping the pictures are delivered in, kept while they fit.
+struct PictureMapping {
+    HANDLE handle;
+    BYTE* view;
+    unsigned long long bytes;
+    std::uint32_t serial;
+};
+PictureMapping picture_mapping{};
+
+void drop_mapping() {
+    if (picture_mapping.view) UnmapViewOfFile(picture_mapping.view);
+    if (picture_mapping.handle) CloseHandle(picture_mapping.handle);
+    picture_mapping.handle = nullptr;
+    picture_mapping.view = nullptr;
+    picture_mapping.bytes = 0;
+}
+
+// A mapping of at least total bytes: the kept one, or a new one of whole
+// megabytes; 0 when there is no room.
+int make_room(unsigned long long total) {
+    if (picture_mapping.view && total <= picture_mapping.bytes) return 1;
+    drop_mapping();
+    const unsigned long long megabyte = 1 << 20;
+    const unsigned long long bytes = (total + megabyte - 1) / megabyte * megabyte;
+    if (bytes > SIZE_T(-1)) return 0;
+    HANDLE handle = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, DWORD(bytes >> 32),
+                                       DWORD(bytes), nullptr);
+    if (!handle) return 0;
+    BYTE* view = static_cast<BYTE*>(MapViewOfFile(handle, FILE_MAP_WRITE, 0, 0, SIZE_T(bytes)));
     if (!view) {
-        CloseHandle(mapping);
+        CloseHandle(handle);
         return 0;
     }
-    if (info_bytes) std::memcpy(view, info, info_bytes);
-    if (pixel_bytes) std::memcpy(view + info_bytes, pixels, pixel_bytes);
-    UnmapViewOfFile(view);
-    // Korvane takes the handle out of this process with DUPLICATE_CLOSE_SOURCE.
-    reply->mapping = static_cast<std::uint32_t>(reinterpret_cast<ULONG_PTR>(mapping));
+    picture_mapping = {handle, view, bytes, picture_mapping.serial + 1};
+    return 1;
+}
+
+// The picture's two blocks in the mapping; 0 when there is no room.
+int deliver(const BYTE* info, SIZE_T info_bytes, const BYTE* pixels, SIZE_T pixel_bytes, PluginReply* reply) {
+    const unsigned long long total = static_cast<unsigned long long>(info_bytes) + pixel_bytes;
+    if (total == 0 || !make_room(total)) return 0;
+    std::memcpy(picture_mapping.view, info, info_bytes);
+    std::memcpy(picture_mapping.view + info_bytes, pixels, pixel_bytes);
+    reply->mapping = static_cast<std::uint32_t>(reinterpret_cast<ULONG_PTR>(picture_mapping.handle));
+    reply->mapping_bytes = picture_mapping.bytes;
+    reply->mapping_serial = picture_mapping.serial;
     reply->info_bytes = info_bytes;
     reply->pixel_bytes = pixel_bytes;
     return 1;
@@ -141,6 +169,8 @@ int plugin_find(PluginChannel* channel, const LoadedPlugin* loaded, int count, i
 }
 
 void answer(PluginChannel* channel, const LoadedPlugin* loaded, int count) {
+    // Korvane has let go of a mapping made for one large picture by now.
+    if (picture_mapping.bytes > plugin_kept_mapping_bytes) drop_mapping();
     PluginRequest request;
     std::memcpy(&request, &channel->request, sizeof request);
     request.name[plugin_path_bytes - 1] = 0;
@@ -183,7 +213,7 @@ int main(int argc, char** argv) {
     channel->calling = -1;
     const int count = load_plugins(channel, loaded);
     channel->loaded = count;
-    channel->reply = PluginReply{0, plugin_reply_ready, -1, 0, 0, 0};
+    channel->reply = PluginReply{0, plugin_reply_ready, -1, 0, 0, 0, 0, 0, 0};
     SetEvent(reply_ready);
     HANDLE waits[2] = {request_ready, korvane};
     // Korvane's end is this host's end too.

@@ -167,10 +167,19 @@ EXPORT int WINAPI GetPicture(LPCSTR path, LONG_PTR offset, unsigned flag, HLOCAL
 
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
-    static BYTE bytes[1 << 16];
+    // The whole file, up to 64 MB.
+    const DWORD file_size = GetFileSize(file, nullptr);
+    BYTE* bytes = file_size <= (DWORD(64) << 20) ? static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, file_size + 1))
+                                                 : nullptr;
     DWORD size = 0;
-    const BOOL read = ReadFile(file, bytes, sizeof bytes, &size, nullptr);
+    const BOOL read = bytes && ReadFile(file, bytes, file_size, &size, nullptr);
     CloseHandle(file);
+    struct Free {
+        BYTE* bytes;
+        ~Free() {
+            if (bytes) HeapFree(GetProcessHeap(), 0, bytes);
+        }
+    } free_bytes{bytes};
     if (!read || size < kvpic_header_bytes || std::memcmp(bytes, kvpic_magic, 5) != 0) return 4;
     if (bytes[5] == kvpic_fault) {
         // A write through a pointer the compiler cannot see to be bad.
