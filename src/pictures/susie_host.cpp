@@ -274,11 +274,12 @@ int start_host(PluginList* list, int kind, HostSlot* slot, const std::atomic<int
     }
 }
 
-enum class Taken { Host, CannotStart, Stopped };
+enum class Taken { Host, CannotStart, Stopped, Busy };
 
 // A running host of kind for the caller alone, started when no idle one is
-// running; waits (until stop) while all are busy.
-Taken take_host(PluginList* list, int kind, const std::atomic<int>* stop, HostSlot** taken) {
+// running; while all are busy, waits (until stop) when wait is 1, else
+// gives Busy.
+Taken take_host(PluginList* list, int kind, const std::atomic<int>* stop, HostSlot** taken, int wait = 1) {
     HostPool& pool = list->pools[kind];
     for (;;) {
         HostSlot* slot = nullptr;
@@ -317,6 +318,7 @@ Taken take_host(PluginList* list, int kind, const std::atomic<int>* stop, HostSl
             return Taken::CannotStart;
         }
         if (stop && *stop) return Taken::Stopped;
+        if (!wait) return Taken::Busy;
         Sleep(5);
     }
 }
@@ -491,9 +493,19 @@ int plugin_hosts_missing(PluginList* list) {
             for (const PluginEntry& entry : list->entries) needed |= kind_of(entry) == kind;
         }
         if (!needed) continue;
+        {
+            ListLock lock(list);
+            if (list->pools[kind].cannot_start) {
+                missing |= 1 << kind;
+                continue;
+            }
+            if (list->pools[kind].started) continue;
+        }
+        // Asked on the GUI thread: never waits for the decoders' hosts.
         HostSlot* slot = nullptr;
-        if (take_host(list, kind, nullptr, &slot) == Taken::Host) give_back(list, slot);
-        else missing |= 1 << kind;
+        const Taken taken = take_host(list, kind, nullptr, &slot, 0);
+        if (taken == Taken::Host) give_back(list, slot);
+        if (taken == Taken::CannotStart) missing |= 1 << kind;
     }
     return missing;
 }
