@@ -153,7 +153,8 @@ int plugin_host_start(PluginHost* host, const wchar_t* program, const PluginChan
     PluginReply reply;
     std::memcpy(&reply, &host->channel->reply, sizeof reply);
     if (waited == Waited::Reply && reply.serial == 0 && reply.result == plugin_reply_ready) return 1;
-    if (waited == Waited::Died) *loading = blamed(host);
+    // A plug-in whose start faults or never ends is to blame, not the host.
+    if (waited == Waited::Died || waited == Waited::Timeout) *loading = blamed(host);
     plugin_host_end(host);
     return 0;
 }

@@ -40,8 +40,8 @@ enum class PluginHostOutcome {
 
 // Starts program (an absolute path) with the plug-ins given and waits,
 // within bound_ms and until stop is set, for it to say it is ready: 1 then.
-// 0: it is not running (*loading is the entry it was loading when it died,
-// else -1).
+// 0: it is not running (*loading is the entry it was loading when it died
+// or ran out of time, else -1).
 int plugin_host_start(PluginHost* host, const wchar_t* program, const PluginChannelEntry* entries, int count,
                       DWORD bound_ms, const std::atomic<int>* stop, int* loading);
 // Ends the process, if any, and lets go of everything; the record is then

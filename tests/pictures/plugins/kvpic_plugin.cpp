@@ -5,6 +5,7 @@
 //
 // Variants (compile definitions): KVPIC_FAIL, whose GetPicture always fails;
 // KVPIC_NO_GET_PICTURE, which exports no GetPicture and accepts any file;
+// KVPIC_FAULT_ON_LOAD, which faults as it is loaded;
 // KVPIC_HANG, whose GetPicture never returns (after creating the file that
 // the environment variable KVPIC_HUNG names, when set). With
 // KVPIC_HOLD_SUPPORTED set, IsSupported waits as GetPicture does (see
@@ -118,6 +119,12 @@ void wait_for_go() {
 // loaded.txt.
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) report("loaded.txt", KVPIC_LOGGED ";", DWORD(std::strlen(KVPIC_LOGGED ";")), 1);
+#ifdef KVPIC_FAULT_ON_LOAD
+    if (reason == DLL_PROCESS_ATTACH) {
+        static volatile ULONG_PTR bad_address = 16;
+        *reinterpret_cast<volatile int*>(bad_address) = 1;
+    }
+#endif
     return TRUE;
 }
 

@@ -534,6 +534,21 @@ TEST_F(SusieHost, AFaultEndsOnlyTheHostAndThatPluginIsNotAskedAgainForTheFile) {
     EXPECT_EQ(loaded_here(list), 0);
 }
 
+// A plug-in that faults as it is loaded is a DLL that does not load: the
+// host starts with the others.
+TEST_F(SusieHost, APluginThatFaultsAsItLoadsIsPassedOver) {
+    List list;
+    load_plugin_list(folder_with("kvbadload").c_str(), list);
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    ASSERT_EQ(plugin_count(list), 2);
+    EXPECT_EQ(plugin_hosts_missing(list), 0);
+    PackedDib packed = susie_read_picture(list, picture_path(picture("a.kvp", kvpic_file(kvpic_normal))).c_str());
+    EXPECT_NE(packed, nullptr);
+    GlobalFree(packed);
+    EXPECT_EQ(plugin_host_starts(list), 1);
+    EXPECT_EQ(take_asked(), "kvpic;");
+}
+
 // A plug-in that does not answer within the bound: its host is ended, the
 // file is no picture of its, and the next plug-in and file are read.
 TEST_F(SusieHost, APluginThatDoesNotAnswerInTimeIsEnded) {
