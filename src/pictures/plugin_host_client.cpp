@@ -43,7 +43,8 @@ Waited wait_for_reply(const PluginHost* host, DWORD bound_ms, const std::atomic<
 int blamed(const PluginHost* host) { return host->channel ? host->channel->calling : -1; }
 
 void set_inherited(HANDLE* handles, int count, int inherited) {
-    for (int i = 0; i < count; ++i) SetHandleInformation(handles[i], HANDLE_FLAG_INHERIT, inherited ? HANDLE_FLAG_INHERIT : 0);
+    for (int i = 0; i < count; ++i)
+        SetHandleInformation(handles[i], HANDLE_FLAG_INHERIT, inherited ? HANDLE_FLAG_INHERIT : 0);
 }
 
 void drop_picture_view(PluginHost* host) {

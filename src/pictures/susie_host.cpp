@@ -587,7 +587,8 @@ PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::
         }
         PackedDib picture = nullptr;
         int index = -1;
-        const PluginHostOutcome outcome = plugin_host_read(&slot->host, &request, from, to, bound_ms, stop, &picture, &index);
+        const PluginHostOutcome outcome =
+            plugin_host_read(&slot->host, &request, from, to, bound_ms, stop, &picture, &index);
         give_back(list, slot);
         const int blamed = index >= from && index < to ? index : -1;
         switch (outcome) {
