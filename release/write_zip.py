@@ -5,7 +5,8 @@ permissions, no extra fields.
 
     write_zip.py ZIP EPOCH NAME=FILE...
 
-NAME is the entry's path in the zip, "/" between folders; EPOCH the time
+NAME is the entry's path in the zip, "/" between folders ("NAME?=FILE": left
+out, with a warning, while FILE does not exist); EPOCH the time
 stamp in seconds since 1970 (UTC). A NAME ending in ".txt" is a text for
 Windows' Notepad, old ones included: its UTF-8 FILE goes in with a byte-order
 mark and CRLF line ends."""
@@ -46,8 +47,13 @@ def main(argv):
     files = {}
     for argument in argv[3:]:
         name, separator, source = argument.partition("=")
+        optional = name.endswith("?")
+        name = name.rstrip("?")
         if not separator or not name or name.startswith("/") or name in files:
             sys.exit(f"write_zip: bad or repeated entry {argument}")
+        if optional and not os.path.exists(source):
+            print(f"write_zip: {source} not built, {name} left out of {zip_path}", file=sys.stderr)
+            continue
         files[name] = source
     folders = {name[: i + 1] for name in files for i, c in enumerate(name) if c == "/"}
 

@@ -12,6 +12,7 @@
 #include "app/toolbar.h"
 #include "pictures/susie_host.h"
 #include "settings/settings.h"
+#include "settings/settings_dialog.h"
 #include "shell/code_page_text.h"
 #include "shell/context_menu.h"
 #include "view/cell_painting.h"
@@ -50,6 +51,7 @@ void OnCreate(HWND window, const CREATESTRUCTA* create) {
     RepairUnusableSettings(settings);
     BuildPaintResources(window, settings);
     plugin_list = plugins_for_settings(settings.susie.Use, settings.susie.Dir);
+    settings_hosts_missing = [] { return plugin_hosts_missing(plugin_list); };
     frame.viewWindow = CreateFileView(window, frame.instance, "view");
     // The toolbar sits in the rebar, or on the main window without one.
     HWND rebar = CreateMainRebar(window);

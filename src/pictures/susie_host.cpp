@@ -1,26 +1,54 @@
 #include "pictures/susie_host.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
-#include "pictures/outside_call.h"
+#include "pictures/plugin_host_client.h"
 
-// The list's lock is held by every function that touches its entries, but
-// never across a call into a plug-in, which may take any time: a call holds
-// a reference of its own on the plug-in's module instead, so that no unload
-// frees the code under it. The lock is recursive, so a function holding it
-// may call another one that takes it.
+namespace {
+
+// A host process of the list's, and whether a read is using it.
+struct HostSlot {
+    PluginHost host;
+    int busy;
+};
+
+struct HostPool {
+    HostSlot slots[plugin_hosts_most];
+    int slot_count;
+    int cannot_start;  // tried and failed: its plug-ins are not used
+    int started;       // a host of this kind has started at least once
+};
+
+// A plug-in that faulted or did not answer on a file: not asked for that
+// file again while the file is the same.
+struct FailedRead {
+    std::wstring path;
+    std::uint64_t size;
+    std::uint64_t write_time;
+    int index;
+};
+
+}  // namespace
+
+// The lock is held by every function that touches the entries or the
+// hosts' slots, but never across a host's start or a request, which may
+// take any time: a slot marked busy is the read's own meanwhile. The lock is
+// recursive, so a function holding it may call another one that takes it.
 struct PluginList {
     CRITICAL_SECTION lock;
-    PluginEntry** entries;  // GlobalAlloc block of capacity pointers
-    int count;
-    int capacity;
-    // Runs that keep every entry loaded (plugins_load_all not yet undone):
-    // a run left behind in a plug-in may overlap the next one.
-    int holds;
+    std::vector<PluginEntry> entries;
+    int holds;  // worker runs using the hosts
     // The owner's and each run's; the last one frees the list.
     LONG references;
+    int owner_gone;
+    HostPool pools[plugin_host_kinds];
+    int starts;
+    DWORD answer_bound_ms;
+    std::vector<FailedRead> failed;
 };
 
 PluginList* plugin_list = nullptr;
@@ -40,27 +68,9 @@ private:
     PluginList* list_;
 };
 
-struct ExportName {
-    const char* name;
-    FARPROC PluginEntry::*field;
-};
-constexpr ExportName exports[] = {
-    {"GetPluginInfo", &PluginEntry::GetPluginInfo},   {"IsSupported", &PluginEntry::IsSupported},
-    {"ConfigurationDlg", &PluginEntry::ConfigurationDlg}, {"GetPictureInfo", &PluginEntry::GetPictureInfo},
-    {"GetPicture", &PluginEntry::GetPicture},         {"GetPreview", &PluginEntry::GetPreview},
-    {"GetArchiveInfo", &PluginEntry::GetArchiveInfo}, {"GetFileInfo", &PluginEntry::GetFileInfo},
-    {"GetFile", &PluginEntry::GetFile},
-};
+constexpr int own_bits = int(sizeof(void*) * 8);
 
-// What IsSupported sees of the file.
-constexpr DWORD first_bytes_size = 2176;
-
-// A looked-up export as the function it is; through void (*)() because that
-// is the one pointer type GCC lets stand for any other without a warning.
-template <class Function>
-Function entry_point(FARPROC address) {
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-}
+int kind_of(const PluginEntry& entry) { return entry.bits == own_bits ? plugin_host_own : plugin_host_32; }
 
 // Byte by byte a 0x5C may be the trail byte of a double-byte character.
 int ends_with_backslash(const char* text) {
@@ -144,6 +154,34 @@ int has_extension(const char* name, const char* extension) {
     return 1;
 }
 
+// The size of the DLL at path from its headers, read as bytes (no code of
+// it runs): 32 or 64, or 0 for a file that is no DLL of a size a host of
+// this Korvane loads.
+int dll_bits(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    BYTE dos[64];
+    BYTE pe[24];
+    DWORD read = 0;
+    int bits = 0;
+    if (ReadFile(file, dos, sizeof dos, &read, nullptr) && read == sizeof dos && dos[0] == 'M' && dos[1] == 'Z') {
+        LONG at = 0;
+        std::memcpy(&at, dos + 0x3C, 4);
+        if (at >= 64 && SetFilePointer(file, at, nullptr, FILE_BEGIN) == DWORD(at) &&
+            ReadFile(file, pe, sizeof pe, &read, nullptr) && read == sizeof pe && std::memcmp(pe, "PE\0\0", 4) == 0) {
+            const unsigned machine = pe[4] | pe[5] << 8, characteristics = pe[22] | pe[23] << 8;
+            if (characteristics & IMAGE_FILE_DLL) {
+                if (machine == IMAGE_FILE_MACHINE_I386) bits = 32;
+                if (machine == IMAGE_FILE_MACHINE_AMD64) bits = 64;
+            }
+        }
+    }
+    CloseHandle(file);
+    // The 32-bit Korvane has no host for 64-bit plug-ins.
+    return bits <= own_bits ? bits : 0;
+}
+
 // Fills both paths of a fresh entry; 0 when either would not fit.
 int set_entry_paths(PluginEntry* entry, const char* value, const char* full, const char* name) {
     entry->path[0] = 0;
@@ -152,263 +190,241 @@ int set_entry_paths(PluginEntry* entry, const char* value, const char* full, con
            append(entry->load_path, full) && append(entry->load_path, name);
 }
 
-int list_append(PluginList* list, PluginEntry* entry) {
-    if (list->count == list->capacity) {
-        if (list->capacity > 0x100000) return 0;
-        const int capacity = list->capacity ? list->capacity * 2 : 8;
-        auto** grown = static_cast<PluginEntry**>(GlobalAlloc(GPTR, std::size_t(capacity) * sizeof(PluginEntry*)));
-        if (!grown) return 0;
-        if (list->entries) {
-            std::memcpy(grown, list->entries, std::size_t(list->count) * sizeof(PluginEntry*));
-            GlobalFree(list->entries);
-        }
-        list->entries = grown;
-        list->capacity = capacity;
-    }
-    list->entries[list->count++] = entry;
-    return 1;
-}
-
-// Appends the files of one pattern (full ends in a backslash) that load.
+// Appends the files of one pattern (full ends in a backslash) that are DLLs.
 void add_plugins(PluginList* list, const char* value, const char* full, const char* extension) {
     char pattern[MAX_PATH] = "";
     if (!append(pattern, full) || !append(pattern, "*") || !append(pattern, extension)) return;
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE) return;
-    PluginEntry* entry = nullptr;  // reused until one loads
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         if (!has_extension(found.cFileName, extension)) continue;
-        if (!entry) entry = static_cast<PluginEntry*>(GlobalAlloc(GPTR, sizeof(PluginEntry)));
-        if (!entry) break;
-        std::memset(entry, 0, sizeof *entry);
-        if (!set_entry_paths(entry, value, full, found.cFileName)) continue;
-        if (!plugin_load(entry)) continue;
-        if (!list_append(list, entry)) {
-            plugin_unload(entry);
-            continue;
+        if (list->entries.size() >= 0x100000) break;
+        PluginEntry entry{};
+        if (!set_entry_paths(&entry, value, full, found.cFileName)) continue;
+        entry.bits = dll_bits(entry.load_path);
+        if (!entry.bits) continue;
+        try {
+            list->entries.push_back(entry);
+        } catch (const std::bad_alloc&) {
+            break;
         }
-        entry = nullptr;
     } while (FindNextFileA(search, &found));
-    if (entry) GlobalFree(entry);
     FindClose(search);
 }
-
-std::uint64_t magnitude(LONG value) {
-    return value < 0 ? std::uint64_t(-std::int64_t(value)) : std::uint64_t(value);
-}
-
-// The plug-in's picture as a PackedDib. Both blocks come from outside code:
-// every size in the header is checked against the blocks, and an answer
-// whose blocks do not hold the colours and pixels it claims is refused (drawn,
-// it would be a black picture of the claimed size), as is a picture larger
-// than Korvane makes.
-PackedDib repack(const BYTE* info, std::size_t info_bytes, const BYTE* pixels, std::size_t pixel_bytes) {
-    if (info_bytes < sizeof(BITMAPINFOHEADER)) return nullptr;
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, info, sizeof header);
-    packed_dib_fix_header(&header);
-    const unsigned bits = header.biBitCount;
-    // Smaller headers are laid out differently; bit count 0 is a compressed
-    // picture (JPEG, PNG) that Korvane cannot draw.
-    if (header.biSize < sizeof header || !packed_dib_bit_count_is_valid(bits)) return nullptr;
-
-    // The colour table follows the header the plug-in delivered. Masks sit
-    // at offset 40 both after a 40-byte header and inside a longer one.
-    std::uint64_t table_offset = header.biSize;
-    std::uint64_t entries = 0;
-    if (bits <= 8) {
-        entries = std::min<std::uint64_t>(header.biClrUsed, std::uint64_t(1) << bits);
-    } else if (header.biCompression == BI_BITFIELDS) {
-        entries = 3;
-        table_offset = 40;
-    }
-    std::uint64_t image = 0;
-    if (header.biCompression == BI_RGB || header.biCompression == BI_BITFIELDS) {
-        // The size the rows need, whatever biSizeImage says.
-        const std::uint64_t row = packed_dib_row_bytes(std::uint32_t(magnitude(header.biWidth)), bits);
-        const std::uint64_t rows = magnitude(header.biHeight);
-        if (row && rows > packed_dib_max_bytes / row) return nullptr;
-        image = row * rows;
-    } else {
-        image = header.biSizeImage;
-    }
-    if (image > packed_dib_max_bytes || image > pixel_bytes) return nullptr;
-    if (table_offset + 4 * entries > info_bytes) return nullptr;
-
-    const std::size_t table_bytes = std::size_t(4 * entries);
-    PackedDib packed = GlobalAlloc(GPTR, sizeof header + table_bytes + std::size_t(image));
-    if (!packed) return nullptr;
-    header.biSize = sizeof header;
-    header.biClrUsed = DWORD(entries);
-    header.biSizeImage = DWORD(image);
-    BYTE* out = static_cast<BYTE*>(packed);
-    std::memcpy(out, &header, sizeof header);
-    std::memcpy(out + sizeof header, info + table_offset, table_bytes);
-    std::memcpy(out + sizeof header + table_bytes, pixels, std::size_t(image));
-    return packed;
-}
-
-int valid_block(HLOCAL block) { return block && LocalFlags(block) != LMEM_INVALID_HANDLE; }
 
 // What IsSupported is given: the file's first bytes, zeros after a shorter
 // file. 0 when the file cannot be read (or is no regular file).
 int read_first_bytes(const PathChar* path, BYTE* first_bytes) {
     std::FILE* file = open_picture_file(path);
     if (!file) return 0;
-    std::memset(first_bytes, 0, first_bytes_size);
-    std::fread(first_bytes, 1, first_bytes_size, file);
+    std::memset(first_bytes, 0, plugin_first_bytes_size);
+    std::fread(first_bytes, 1, plugin_first_bytes_size, file);
     const int read = !std::ferror(file);
     std::fclose(file);
     return read;
 }
 
-// One plug-in taken out of the list for calls made without its lock: the
-// two entry points, and a reference of the call's own on the module.
-struct PluginCall {
-    HMODULE pin;
-    SusieIsSupported is_supported;
-    SusieGetPicture get_picture;
-    int loaded_here;  // loaded for this call, and unloaded after it
+// The folder of Korvane's own executable, ending in a backslash.
+std::wstring program_folder() {
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, path, sizeof path / sizeof *path);
+    if (length == 0 || length >= sizeof path / sizeof *path) return std::wstring();
+    std::wstring folder(path, length);
+    const std::size_t slash = folder.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
+}
+
+const wchar_t* host_program_name(int kind) {
+    return kind == plugin_host_own ? L"korvane-plugins.exe" : L"korvane-plugins32.exe";
+}
+
+// The entries a host of kind loads.
+std::vector<PluginChannelEntry> channel_entries(const PluginList* list, int kind) {
+    ListLock lock(list);
+    std::vector<PluginChannelEntry> entries;
+    for (std::size_t i = 0; i < list->entries.size(); ++i) {
+        const PluginEntry& entry = list->entries[i];
+        if (kind_of(entry) != kind || entry.left_out) continue;
+        PluginChannelEntry channel{};
+        channel.index = int(i);
+        std::memcpy(channel.load_path, entry.load_path, sizeof channel.load_path);
+        entries.push_back(channel);
+    }
+    return entries;
+}
+
+// Starts the slot's host; a plug-in whose start ended the host is left out
+// and the host started again without it. 0 when it does not start (or
+// stop was set).
+int start_host(PluginList* list, int kind, HostSlot* slot, const std::atomic<int>* stop) {
+    const std::wstring program = program_folder() + host_program_name(kind);
+    for (;;) {
+        const std::vector<PluginChannelEntry> entries = channel_entries(list, kind);
+        int loading = -1;
+        const int started = plugin_host_start(&slot->host, program.c_str(), entries.data(), int(entries.size()),
+                                              plugin_host_start_ms, stop, &loading);
+        ListLock lock(list);
+        ++list->starts;
+        if (started) return 1;
+        if (loading < 0 || loading >= int(list->entries.size()) || list->entries[std::size_t(loading)].left_out)
+            return 0;
+        list->entries[std::size_t(loading)].left_out = 1;
+    }
+}
+
+enum class Taken { Host, CannotStart, Stopped, Busy };
+
+// A running host of kind for the caller alone, started when no idle one is
+// running; while all are busy, waits (until stop) when wait is 1, else
+// gives Busy.
+Taken take_host(PluginList* list, int kind, const std::atomic<int>* stop, HostSlot** taken, int wait = 1) {
+    HostPool& pool = list->pools[kind];
+    for (;;) {
+        HostSlot* slot = nullptr;
+        {
+            ListLock lock(list);
+            if (pool.cannot_start) return Taken::CannotStart;
+            HostSlot* idle_stopped = nullptr;
+            for (int i = 0; i < pool.slot_count && !slot; ++i) {
+                HostSlot& candidate = pool.slots[i];
+                if (candidate.busy) continue;
+                if (candidate.host.process) slot = &candidate;
+                else if (!idle_stopped) idle_stopped = &candidate;
+            }
+            if (slot) {
+                slot->busy = 1;
+                *taken = slot;
+                return Taken::Host;
+            }
+            if (!idle_stopped && pool.slot_count < plugin_hosts_most) idle_stopped = &pool.slots[pool.slot_count++];
+            slot = idle_stopped;
+            if (slot) slot->busy = 1;
+        }
+        if (slot) {
+            if (start_host(list, kind, slot, stop)) {
+                ListLock lock(list);
+                pool.started = 1;
+                *taken = slot;
+                return Taken::Host;
+            }
+            ListLock lock(list);
+            slot->busy = 0;
+            if (stop && *stop) return Taken::Stopped;
+            // One that started before may have been ended by a fault; a
+            // kind that never started is not tried again.
+            if (!pool.started) pool.cannot_start = 1;
+            return Taken::CannotStart;
+        }
+        if (stop && *stop) return Taken::Stopped;
+        if (!wait) return Taken::Busy;
+        Sleep(5);
+    }
+}
+
+void give_back(PluginList* list, HostSlot* slot) {
+    ListLock lock(list);
+    slot->busy = 0;
+    if (list->owner_gone) plugin_host_end(&slot->host);
+}
+
+// Ends the idle hosts of each kind beyond keep.
+void end_idle_hosts(PluginList* list, int keep) {
+    ListLock lock(list);
+    for (HostPool& pool : list->pools) {
+        int kept = 0;
+        for (int i = 0; i < pool.slot_count; ++i) {
+            HostSlot& slot = pool.slots[i];
+            if (slot.busy || !slot.host.process) continue;
+            if (kept < keep) ++kept;
+            else plugin_host_end(&slot.host);
+        }
+    }
+}
+
+// Identity of the file for the failed reads: its size and write time.
+int file_identity(const PathChar* path, std::uint64_t* size, std::uint64_t* write_time) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return 0;
+    *size = std::uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    *write_time = std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+    return 1;
+}
+
+// Looked up only once a read failed on some file: most lists have none.
+struct FileIdentity {
+    const PathChar* path;
+    std::uint64_t size;
+    std::uint64_t write_time;
+    int looked_up;
+    int known;
 };
 
-// The entry at index ready for a call: loaded (here, when it was not) and
-// pinned. 0 when it does not load, cannot be pinned, or lacks IsSupported
-// or GetPicture (archive plug-ins are never asked).
-int plugin_call_begin(PluginList* list, int index, PluginCall* call) {
+void look_up(FileIdentity* file) {
+    if (file->looked_up) return;
+    file->looked_up = 1;
+    file->known = file_identity(file->path, &file->size, &file->write_time);
+}
+
+int failed_before(const PluginList* list, FileIdentity& file, int index) {
     ListLock lock(list);
-    if (index >= list->count) return 0;
-    PluginEntry* entry = list->entries[index];
-    call->loaded_here = 0;
-    if (!entry->module) {
-        if (!plugin_load(entry)) return 0;
-        call->loaded_here = 1;
-    }
-    if (entry->IsSupported && entry->GetPicture &&
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(entry->module),
-                           &call->pin)) {
-        call->is_supported = entry_point<SusieIsSupported>(entry->IsSupported);
-        call->get_picture = entry_point<SusieGetPicture>(entry->GetPicture);
-        return 1;
-    }
-    if (call->loaded_here) plugin_unload(entry);
+    if (list->failed.empty()) return 0;
+    look_up(&file);
+    if (!file.known) return 0;
+    for (const FailedRead& failed : list->failed)
+        if (failed.index == index && failed.size == file.size && failed.write_time == file.write_time &&
+            failed.path == file.path)
+            return 1;
     return 0;
 }
 
-void plugin_call_end(PluginList* list, int index, const PluginCall& call) {
+void note_failed(PluginList* list, FileIdentity& file, int index) {
+    look_up(&file);
+    if (!file.known) return;
     ListLock lock(list);
-    FreeLibrary(call.pin);
-    // A run that began meanwhile keeps it loaded until its end.
-    if (call.loaded_here && list->holds == 0) plugin_unload(list->entries[index]);
+    try {
+        list->failed.push_back({file.path, file.size, file.write_time, index});
+    } catch (const std::bad_alloc&) {
+    }
 }
 
-// IsSupported through the thread's gate (a decoder's calls wait for their
-// turn there): 1 when the plug-in takes the file. *left_behind tells that
-// the thread was left behind meanwhile.
-int plugin_takes(const PluginCall& call, const char* name, BYTE* first_bytes, int* left_behind) {
-    *left_behind = !outside_call_begin();
-    if (*left_behind) return 0;
-    const int supported = call.is_supported(name, first_bytes);
-    *left_behind = !outside_call_end();
-    return supported && !*left_behind;
-}
-
-// GetPicture from a plug-in that took the file: the picture, or null; a
-// picture that arrives after the thread was left behind is dropped.
-PackedDib plugin_picture(const PluginCall& call, const char* name, int* left_behind) {
-    HLOCAL info = nullptr, pixels = nullptr;
-    *left_behind = !outside_call_begin();
-    if (*left_behind) return nullptr;
-    const int result = call.get_picture(name, 0, 0, &info, &pixels, susie_progress, 0);
-    *left_behind = !outside_call_end();
-    PackedDib packed = nullptr;
-    if (result == 0 && valid_block(info) && valid_block(pixels) && !*left_behind) {
-        const auto* info_bytes = static_cast<const BYTE*>(LocalLock(info));
-        const auto* pixel_bytes = static_cast<const BYTE*>(LocalLock(pixels));
-        if (info_bytes && pixel_bytes) packed = repack(info_bytes, LocalSize(info), pixel_bytes, LocalSize(pixels));
-        if (info_bytes) LocalUnlock(info);
-        if (pixel_bytes) LocalUnlock(pixels);
+// An entry that may be asked for the file: of a kind whose host starts,
+// loaded, and not known to fail on it.
+int may_ask(const PluginList* list, FileIdentity& file, int index) {
+    {
+        ListLock lock(list);
+        const PluginEntry& entry = list->entries[std::size_t(index)];
+        if (entry.left_out || list->pools[kind_of(entry)].cannot_start) return 0;
     }
-    // After a successful call the blocks are Korvane's, even when one of
-    // them is missing.
-    if (result == 0) {
-        if (valid_block(info)) LocalFree(info);
-        if (valid_block(pixels)) LocalFree(pixels);
-    }
-    return packed;
-}
-
-// The first plug-in from index `from` on that takes the file, made ready
-// for a call (*call, to be ended with plugin_call_end); -1 when none does
-// or the thread was left behind.
-int plugin_find(PluginList* list, int from, const char* name, BYTE* first_bytes, PluginCall* call, int* left_behind) {
-    *left_behind = 0;
-    for (int index = from; index < plugin_count(list); ++index) {
-        if (!plugin_call_begin(list, index, call)) continue;
-        if (plugin_takes(*call, name, first_bytes, left_behind)) return index;
-        plugin_call_end(list, index, *call);
-        if (*left_behind) return -1;
-    }
-    return -1;
+    return !failed_before(list, file, index);
 }
 
 void destroy_list(PluginList* list) {
-    for (int i = 0; i < list->count; ++i) {
-        plugin_unload(list->entries[i]);
-        GlobalFree(list->entries[i]);
-    }
-    if (list->entries) GlobalFree(list->entries);
+    for (HostPool& pool : list->pools)
+        for (int i = 0; i < pool.slot_count; ++i) plugin_host_end(&pool.slots[i].host);
     DeleteCriticalSection(&list->lock);
-    GlobalFree(list);
+    delete list;
 }
 
 }  // namespace
 
-// Asks a plug-in that listens to give up once nobody waits for its answer.
-int WINAPI susie_progress(int, int, LONG_PTR) { return outside_call_left_behind(); }
-
-int plugin_load(PluginEntry* entry) {
-    // A second LoadLibrary would need a second FreeLibrary to unload it.
-    if (entry->module) return 1;
-    HMODULE module = nullptr;
-    if (entry->load_path[0]) {
-        // No system message box for a file that is not a loadable DLL.
-        DWORD old_mode = 0;
-        SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &old_mode);
-        // The plug-in's own folder is searched for the DLLs it needs.
-        module = LoadLibraryExA(entry->load_path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        SetThreadErrorMode(old_mode, nullptr);
-    }
-    if (!module) {
-        plugin_unload(entry);
-        return 0;
-    }
-    entry->module = module;
-    for (const ExportName& e : exports) entry->*e.field = GetProcAddress(module, e.name);
-    return 1;
-}
-
-void plugin_unload(PluginEntry* entry) {
-    if (entry->module) FreeLibrary(entry->module);
-    entry->module = nullptr;
-    for (const ExportName& e : exports) entry->*e.field = nullptr;
-}
-
 PluginList* plugins_new() {
-    auto* list = static_cast<PluginList*>(GlobalAlloc(GPTR, sizeof(PluginList)));
+    auto* list = new (std::nothrow) PluginList{};
     if (!list) return nullptr;
     InitializeCriticalSection(&list->lock);
     list->references = 1;
+    list->answer_bound_ms = plugin_host_answer_ms;
     return list;
 }
 
 void plugins_free(PluginList* list) {
     if (!list) return;
     {
-        // A call still inside a plug-in keeps its module by its own reference.
+        // A read still using a host ends it when it gives it back.
         ListLock lock(list);
-        for (int i = 0; i < list->count; ++i) plugin_unload(list->entries[i]);
+        list->owner_gone = 1;
+        end_idle_hosts(list, 0);
     }
     plugins_release(list);
 }
@@ -428,27 +444,18 @@ int load_plugin_list(const char* folder, PluginList* list) {
     if (search_folder(folder, full)) {
         add_plugins(list, folder, full, ".spi");
 #ifdef _WIN64
-        // 32-bit plug-ins do not load into a 64-bit process; 64-bit ones of
-        // the same interface are named *.sph.
+        // The 64-bit plug-ins of the same interface are named *.sph.
         add_plugins(list, folder, full, ".sph");
 #endif
     }
-    return list->count > 0;
+    return !list->entries.empty();
 }
 
 PluginList* plugins_for_settings(int use, const char* folder) {
     if (use != 1) return nullptr;
     PluginList* list = plugins_new();
     load_plugin_list(folder, list);
-    plugins_unload_all(list);
     return list;
-}
-
-void plugins_load_all(PluginList* list) {
-    if (!list) return;
-    ListLock lock(list);
-    ++list->holds;
-    for (int i = 0; i < list->count; ++i) plugin_load(list->entries[i]);
 }
 
 void plugins_hold(PluginList* list) {
@@ -461,20 +468,69 @@ void plugins_unload_all(PluginList* list) {
     if (!list) return;
     ListLock lock(list);
     if (list->holds > 0) --list->holds;
-    if (list->holds > 0) return;
-    for (int i = 0; i < list->count; ++i) plugin_unload(list->entries[i]);
+    if (list->holds == 0) end_idle_hosts(list, 1);
 }
 
 int plugin_count(const PluginList* list) {
     if (!list) return 0;
     ListLock lock(list);
-    return list->count;
+    return int(list->entries.size());
 }
 
 const PluginEntry* plugin_at(const PluginList* list, int index) {
     if (!list) return nullptr;
     ListLock lock(list);
-    return index >= 0 && index < list->count ? list->entries[index] : nullptr;
+    return index >= 0 && index < int(list->entries.size()) ? &list->entries[std::size_t(index)] : nullptr;
+}
+
+int plugin_hosts_missing(PluginList* list) {
+    if (!list) return 0;
+    int missing = 0;
+    for (int kind = 0; kind < plugin_host_kinds; ++kind) {
+        int needed = 0;
+        {
+            ListLock lock(list);
+            for (const PluginEntry& entry : list->entries) needed |= kind_of(entry) == kind;
+        }
+        if (!needed) continue;
+        {
+            ListLock lock(list);
+            if (list->pools[kind].cannot_start) {
+                missing |= 1 << kind;
+                continue;
+            }
+            if (list->pools[kind].started) continue;
+        }
+        // Asked on the GUI thread: never waits for the decoders' hosts.
+        HostSlot* slot = nullptr;
+        const Taken taken = take_host(list, kind, nullptr, &slot, 0);
+        if (taken == Taken::Host) give_back(list, slot);
+        if (taken == Taken::CannotStart) missing |= 1 << kind;
+    }
+    return missing;
+}
+
+int plugin_host_starts(const PluginList* list) {
+    if (!list) return 0;
+    ListLock lock(list);
+    return list->starts;
+}
+
+int plugin_hosts_running(const PluginList* list) {
+    if (!list) return 0;
+    ListLock lock(list);
+    int running = 0;
+    for (const HostPool& pool : list->pools)
+        for (int i = 0; i < pool.slot_count; ++i)
+            if (pool.slots[i].host.process && WaitForSingleObject(pool.slots[i].host.process, 0) == WAIT_TIMEOUT)
+                ++running;
+    return running;
+}
+
+void plugins_set_answer_bound(PluginList* list, DWORD bound_ms) {
+    if (!list) return;
+    ListLock lock(list);
+    list->answer_bound_ms = bound_ms;
 }
 
 int susie_file_name(const wchar_t* path, char name[MAX_PATH]) {
@@ -492,22 +548,68 @@ int susie_file_name(const wchar_t* path, char name[MAX_PATH]) {
 }
 
 PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop, int* given_up) {
-    int behind = 0;
-    int* left_behind = given_up ? given_up : &behind;
-    *left_behind = 0;
-    char name[MAX_PATH];
-    BYTE first_bytes[first_bytes_size];
-    if (!list || !path || !susie_file_name(path, name) || !read_first_bytes(path, first_bytes)) return nullptr;
-    // A plug-in that takes the file but fails to decode it does not end the search.
-    PluginCall call{};
-    for (int index = plugin_find(list, 0, name, first_bytes, &call, left_behind); index >= 0;
-         index = plugin_find(list, index + 1, name, first_bytes, &call, left_behind)) {
-        PackedDib packed = plugin_picture(call, name, left_behind);
-        plugin_call_end(list, index, call);
-        if (packed || *left_behind) return packed;
+    int stopped = 0;
+    int* gave_up = given_up ? given_up : &stopped;
+    *gave_up = 0;
+    static thread_local PluginRequest request;
+    if (!list || !path || !susie_file_name(path, request.name) || !read_first_bytes(path, request.first_bytes))
+        return nullptr;
+    FileIdentity file{path, 0, 0, 0, 0};
+    DWORD bound_ms = 0;
+    {
+        ListLock lock(list);
+        bound_ms = list->answer_bound_ms;
+    }
+    const int count = plugin_count(list);
+    // The plug-ins are asked in the list's order: each request covers the
+    // next run of entries that one host holds.
+    for (int from = 0; from < count;) {
         if (stop && *stop) {
-            *left_behind = 1;
+            *gave_up = 1;
             return nullptr;
+        }
+        if (!may_ask(list, file, from)) {
+            ++from;
+            continue;
+        }
+        const int kind = kind_of(*plugin_at(list, from));
+        int to = from + 1;
+        while (to < count && kind_of(*plugin_at(list, to)) == kind && may_ask(list, file, to)) ++to;
+        HostSlot* slot = nullptr;
+        const Taken taken = take_host(list, kind, stop, &slot);
+        if (taken == Taken::Stopped) {
+            *gave_up = 1;
+            return nullptr;
+        }
+        if (taken == Taken::CannotStart) {
+            from = to;
+            continue;
+        }
+        PackedDib picture = nullptr;
+        int index = -1;
+        const PluginHostOutcome outcome =
+            plugin_host_read(&slot->host, &request, from, to, bound_ms, stop, &picture, &index);
+        give_back(list, slot);
+        const int blamed = index >= from && index < to ? index : -1;
+        switch (outcome) {
+        case PluginHostOutcome::Picture:
+            return picture;
+        case PluginHostOutcome::Stopped:
+            *gave_up = 1;
+            return nullptr;
+        case PluginHostOutcome::Refused:
+            // A plug-in that takes the file but fails to decode it does not end the search.
+            from = blamed + 1;
+            break;
+        case PluginHostOutcome::Fault:
+        case PluginHostOutcome::Timeout:
+            if (blamed >= 0) note_failed(list, file, blamed);
+            from = blamed >= 0 ? blamed + 1 : to;
+            break;
+        case PluginHostOutcome::None:
+        case PluginHostOutcome::Broken:
+            from = to;
+            break;
         }
     }
     return nullptr;

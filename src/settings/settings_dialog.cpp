@@ -15,6 +15,7 @@
 #include "shell/shell_resources.h"
 
 Settings settings_working{};
+int (*settings_hosts_missing)() = nullptr;
 
 namespace {
 
@@ -53,6 +54,38 @@ void enable_susie_folder(HWND page) {
     EnableWindow(GetDlgItem(page, IDC_SUSIE_DIR), on);
     EnableWindow(GetDlgItem(page, IDC_SUSIE_FROM_REGISTRY), on);
     EnableWindow(GetDlgItem(page, IDC_SUSIE_BROWSE), on);
+}
+
+// "korvane-plugins.exe を起動できないため、プラグインは使われません。" and
+// the same of korvane-plugins32.exe (32-bit plug-ins) and of both.
+constexpr char own_host_missing[] =
+    "korvane-plugins.exe \x82\xf0\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xc8\x82\xa2\x82\xbd\x82"
+    "\xdf\x81\x41\x83\x76\x83\x89\x83\x4f\x83\x43\x83\x93\x82\xcd\x8e\x67\x82\xed\x82\xea\x82"
+    "\xdc\x82\xb9\x82\xf1\x81\x42";
+constexpr char host32_missing[] =
+    "korvane-plugins32.exe \x82\xf0\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xc8\x82\xa2\x82\xbd\x82"
+    "\xdf\x81\x41" "32\x83\x72\x83\x62\x83\x67\x82\xcc\x83\x76\x83\x89\x83\x4f\x83\x43\x83\x93"
+    "\x82\xcd\x8e\x67\x82\xed\x82\xea\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+constexpr char both_hosts_missing[] =
+    "korvane-plugins.exe \x82\xc6 korvane-plugins32.exe \x82\xf0\x8b\x4e\x93\xae\x82\xc5\x82"
+    "\xab\x82\xc8\x82\xa2\x82\xbd\x82\xdf\x81\x41\x83\x76\x83\x89\x83\x4f\x83\x43\x83\x93\x82"
+    "\xcd\x8e\x67\x82\xed\x82\xea\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+
+// Below the folder's buttons, in the page's font; a line only when a host
+// cannot be started.
+void show_missing_hosts(HWND page) {
+    const int missing = settings_hosts_missing ? settings_hosts_missing() : 0;
+    if (!missing) return;
+    const char* text = missing == 1   ? own_host_missing
+                       : missing == 2 ? host32_missing
+                                      : both_hosts_missing;
+    RECT place = {7, 77, 180, 93};
+    MapDialogRect(page, &place);
+    HWND line = CreateWindowExA(0, "STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, place.left, place.top,
+                                place.right - place.left, place.bottom - place.top, page,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(settings_hosts_message_id)), instance(),
+                                nullptr);
+    if (line) SendMessageA(line, WM_SETFONT, SendMessageA(page, WM_GETFONT, 0, 0), FALSE);
 }
 
 void take_from_registry(HWND page) {
@@ -166,6 +199,7 @@ INT_PTR CALLBACK susie_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM 
         SetDlgItemTextA(page, IDC_SUSIE_DIR, settings_working.susie.Dir);
         CheckDlgButton(page, IDC_SUSIE_USE, settings_working.susie.Use == 1 ? BST_CHECKED : BST_UNCHECKED);
         enable_susie_folder(page);
+        show_missing_hosts(page);
         return TRUE;
     case WM_COMMAND:
         if (HIWORD(wparam) != BN_CLICKED) return TRUE;

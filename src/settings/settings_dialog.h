@@ -11,6 +11,14 @@
 // settings to take over.
 extern Settings settings_working;
 
+// Asked when the Susie page opens: the plug-in hosts that cannot be started
+// (1: korvane-plugins.exe, 2: korvane-plugins32.exe beside the 64-bit
+// Korvane), whose plug-ins are then not used; the page says so. Null: not
+// asked.
+extern int (*settings_hosts_missing)();
+// The id of the page's line that says so.
+inline constexpr int settings_hosts_message_id = 1011;
+
 // Runs the sheet for the view window on a fresh working copy: 1 when the
 // user confirmed (the caller then takes settings_working over, rebuilds the
 // plug-in list and brings the view up to date, all clear of a running

@@ -47,6 +47,8 @@ e2e_winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 e2e_install_korvane() { # app-dir
     mkdir -p "$1"
     cp "$e2e_exe" "$1/Korvane.exe"
+    # The plug-in host, built beside Korvane.exe.
+    cp "$(dirname "$e2e_exe")/korvane-plugins.exe" "$1/"
 }
 
 # Runs command (a string for eval) every 0.2 s until it succeeds; status 1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The zip a user downloads, unpacked alone into an empty folder far from any
 # build: it holds the programs, the help page, the read-me and the license
-# texts; its programs carry the version in its name; every library linked
+# texts; its programs (the plug-in hosts too) carry the version in its name; every library linked
 # into them has its license text in it; and its Korvane.exe starts, shows its
 # window, closes and writes Korvane.ini beside itself.
 #   release_zip_e2e.sh KORVANE_EXE ZIP LICENSE_TABLE DEPS_PREFIX LINK_MAP... BUILD_ROOT
@@ -20,7 +20,10 @@ mkdir -p "$app"
 # Exactly what the read-me lists: the programs, the help page, the read-me
 # and every text the license table names.
 texts=$(awk '!/^#/ && NF { print "licenses/" $2 }' "$table" | sort -u)
-expected=$(printf '%s\n' Korvane.exe korvane-thumbnail.exe Korvane.html readme.txt $texts | sort)
+# The 64-bit zip also holds the 32-bit plug-in host.
+programs=(Korvane.exe korvane-thumbnail.exe korvane-plugins.exe)
+case $zip in *-win64.zip) programs+=(korvane-plugins32.exe) ;; esac
+expected=$(printf '%s\n' "${programs[@]}" Korvane.html readme.txt $texts | sort)
 found=$(cd "$app" && find . -type f | sed 's|^\./||' | sort)
 [ "$found" = "$expected" ] || fail "the zip holds: $(echo $found); expected: $(echo $expected)"
 grep -q 'This software is based in part on the work of the Independent JPEG Group\.' "$app/readme.txt" ||
@@ -28,7 +31,7 @@ grep -q 'This software is based in part on the work of the Independent JPEG Grou
 
 # One version: the zip's name is the version resource's of both programs.
 version=$(basename "$zip" | sed -E 's/^Korvane-(.+)-win(32|64)\.zip$/\1/')
-for program in Korvane.exe korvane-thumbnail.exe; do
+for program in "${programs[@]}"; do
     # Read whole first: grep -q leaving early would break the pipe of the
     # resources listed after the version (the manifest).
     resources=$(x86_64-w64-mingw32-windres -i "$app/$program" -O rc) || fail "windres cannot read $program"
@@ -53,6 +56,16 @@ while read -r archive; do
     sed '1s/^\xef\xbb\xbf//; s/\r$//' "$app/licenses/$text" | cmp -s - "$(dirname "$table")/$text" ||
         fail "licenses/$text in the zip is not its source's text"
 done <<<"$linked"
+
+# The plug-in hosts are of the sizes their names say (objdump in English).
+machine() { LC_ALL=C x86_64-w64-mingw32-objdump -f "$app/$1" | sed -n 's/^architecture: *\([^,]*\),.*/\1/p'; }
+case $zip in
+*-win64.zip)
+    [ "$(machine korvane-plugins.exe)" = i386:x86-64 ] || fail "korvane-plugins.exe is not a 64-bit program"
+    [ "$(machine korvane-plugins32.exe)" = i386 ] || fail "korvane-plugins32.exe is not a 32-bit program"
+    ;;
+*) [ "$(machine korvane-plugins.exe)" = i386 ] || fail "korvane-plugins.exe is not a 32-bit program" ;;
+esac
 
 # No Korvane.ini yet: the first start shows the desktop, and the exit
 # writes the settings beside the program.

@@ -266,10 +266,9 @@ TEST_P(WorkerWidthTest, BudgetKeepsTheThumbnailsNearestTheView) {
 }
 
 // A run inside a plug-in that does not return: stopping it, freeing the
-// plug-in list and starting the next run wait for none of it, nor for a
-// decoder waiting for its turn to call the plug-in; once the plug-in
-// returns, the left run drops its picture, touches neither item nor view,
-// and lets the plug-in go.
+// plug-in list and starting the next run wait for none of it; the stop ends
+// the plug-in's host, so the call never goes on, and the run touches
+// neither item nor view. No plug-in is ever loaded into this process.
 TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     PluginList* list = listed_plugin();
     ASSERT_EQ(plugin_count(list), 1);
@@ -296,9 +295,8 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     EXPECT_EQ(take_repainted(), (std::vector<int>{2}));
 
     SetEvent(call.go.handle);
-    EXPECT_EQ(WaitForSingleObject(call.left.handle, 10000), WAIT_OBJECT_0);
-    for (int i = 0; i < 1000 && GetModuleHandleA(load_path.c_str()); ++i) Sleep(10);
-    EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr) << "the left run kept the plug-in";
+    EXPECT_EQ(WaitForSingleObject(call.left.handle, 500), DWORD(WAIT_TIMEOUT)) << "the plug-in's host went on";
+    EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr) << "the plug-in in this process";
     for (FolderItem* item : {stuck, waiting}) {
         EXPECT_EQ(item->thumbnail.bitmap, nullptr) << item->name;
         EXPECT_EQ(item->thumbnail.width, 0) << item->name;
@@ -307,8 +305,8 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     EXPECT_EQ(GetEnvironmentVariableA("KVPIC_OVERLAP", nullptr, 0), 0u) << "two calls inside the plug-in at once";
 }
 
-// A decoder left behind in a plug-in that then lets go gives its file up:
-// no later reader (the system's decoders) is asked for it and nothing goes
+// A decoder stopped inside a plug-in gives its file up (its host ended): no
+// later reader (the system's decoders) is asked for it and nothing goes
 // into the cache, which the GUI thread may have closed by then.
 TEST_F(WorkerTest, ADecoderLeftBehindAsksNoOtherReaderAndStoresNothing) {
     PluginList* list = listed_plugin();
@@ -328,7 +326,7 @@ TEST_F(WorkerTest, ADecoderLeftBehindAsksNoOtherReaderAndStoresNothing) {
     EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
     thumbs_stop(worker);
     SetEvent(call.go.handle);
-    EXPECT_EQ(WaitForSingleObject(call.left.handle, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(call.left.handle, 500), DWORD(WAIT_TIMEOUT)) << "the plug-in's host went on";
     SetEnvironmentVariableA("KVPIC_HOLD_SUPPORTED", nullptr);
     Sleep(200);  // the left decoder's way out, were it to go on
     plugins_free(list);
@@ -344,24 +342,25 @@ TEST_F(WorkerTest, ADecoderLeftBehindAsksNoOtherReaderAndStoresNothing) {
 // sort, a scroll) passes it over (until a refresh finds the file changed,
 // or the settings change the readers).
 TEST_F(WorkerTest, AFileNoReaderKnowsIsAskedAboutOnce) {
+    // The plug-in's host says what it was asked in a folder it inherits.
+    TempDir report;
+    SetEnvironmentVariableA("KVPIC_REPORT", report.path().c_str());
     PluginList* list = listed_plugin();
     ASSERT_EQ(plugin_count(list), 1);
     FolderItem* text = add("notes.txt", Bytes(300, 'x'));
     add("p.bmp", solid_bmp(6, 5, 1, 2, 3));
     ThumbRunSource with_plugins = source();
     with_plugins.plugins = list;
-    SetEnvironmentVariableA("KVPIC_LOG", nullptr);
     for (int run = 0; run < 3; ++run) {
         ASSERT_TRUE(thumbs_start(worker, nullptr, 0, with_plugins));
         wait_for_run();
         thumbs_stop(worker);
     }
-    char log[256] = "";
-    GetEnvironmentVariableA("KVPIC_LOG", log, sizeof log);
-    EXPECT_STREQ(log, "kvpic;") << "the plug-in was asked again";
-    EXPECT_TRUE(text->not_a_picture);
-    SetEnvironmentVariableA("KVPIC_LOG", nullptr);
     plugins_free(list);
+    SetEnvironmentVariableA("KVPIC_REPORT", nullptr);
+    const Bytes asked = read_file_bytes(report.file("log.txt"));
+    EXPECT_EQ(std::string(asked.begin(), asked.end()), "kvpic;") << "the plug-in was asked again";
+    EXPECT_TRUE(text->not_a_picture);
 }
 
 // Built-in readers decode side by side, a plug-in is called by one decoder

@@ -19,7 +19,9 @@ inline std::vector<BYTE> kvpic_file(char mode, int width, int height) {
 }
 
 // A manual-reset event named in the environment variable the plug-in reads
-// (KVPIC_INSIDE, KVPIC_GO, KVPIC_LEFT) for as long as it lives.
+// (KVPIC_INSIDE, KVPIC_GO, KVPIC_LEFT) for as long as it lives. The plug-in
+// runs in a host process, which takes the environment when it starts: make
+// the events before the host that is to see them starts.
 struct KvpicEvent {
     const char* variable;
     HANDLE handle;

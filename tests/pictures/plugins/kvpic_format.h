@@ -26,6 +26,8 @@ inline constexpr char kvpic_huge = 'W';          // 24-bit, claims 0x7FFFFFFF x 
 inline constexpr char kvpic_bitfields = 'F';     // 16-bit, 5-6-5 masks after the header
 inline constexpr char kvpic_no_pixels = 'E';     // success, but no pixel block
 inline constexpr char kvpic_top_down = 'D';      // 24-bit, a negative height: the rows top row first
+inline constexpr char kvpic_fault = 'X';         // GetPicture faults: it writes through a bad pointer
+inline constexpr char kvpic_never = 'Z';         // GetPicture never returns
 
 struct KvpicDelivery {
     char mode;

@@ -5,13 +5,17 @@
 //
 // Variants (compile definitions): KVPIC_FAIL, whose GetPicture always fails;
 // KVPIC_NO_GET_PICTURE, which exports no GetPicture and accepts any file;
+// KVPIC_FAULT_ON_LOAD, which faults as it is loaded;
 // KVPIC_HANG, whose GetPicture never returns (after creating the file that
 // the environment variable KVPIC_HUNG names, when set). With
 // KVPIC_HOLD_SUPPORTED set, IsSupported waits as GetPicture does (see
 // wait_for_go) for any file, then refuses it.
-// Every IsSupported call appends "name;" to the environment variable
-// KVPIC_LOG and leaves the bytes it was given, as hex, in KVPIC_FIRST_BYTES:
-// the environment outlives the plug-in's unloading. With KVPIC_SLOW set,
+// The plug-in runs in a host process of its own, which inherits the
+// environment of the tests when it starts: with KVPIC_REPORT naming a
+// folder, every IsSupported call appends "name;" to log.txt there (the
+// 32-bit build's name ends in "32") and leaves the bytes it was given, as
+// hex, in first_bytes.txt; each load adds "name;" to loaded.txt. The modes kvpic_fault and kvpic_never of a file
+// make GetPicture fault or never return on it. With KVPIC_SLOW set,
 // GetPicture takes a few milliseconds; see wait_for_go for KVPIC_INSIDE.
 // A call made while another thread is inside the plug-in sets KVPIC_OVERLAP
 // (the plug-in, like many, is not written for two threads at once).
@@ -39,25 +43,38 @@ struct CallInside {
     ~CallInside() { InterlockedDecrement(&calls_inside); }
 };
 
-void log_call() {
-    char log[4096];
-    DWORD length = GetEnvironmentVariableA("KVPIC_LOG", log, sizeof log);
-    if (length >= sizeof log) length = 0;
-    const char name[] = KVPIC_NAME ";";
-    if (length + sizeof name > sizeof log) return;
-    std::memcpy(log + length, name, sizeof name);
-    SetEnvironmentVariableA("KVPIC_LOG", log);
+#ifdef _WIN64
+#define KVPIC_LOGGED KVPIC_NAME
+#else
+#define KVPIC_LOGGED KVPIC_NAME "32"
+#endif
+
+// Writes text to the file name in the KVPIC_REPORT folder, at its end or
+// replacing it.
+void report(const char* name, const char* text, DWORD length, int at_end) {
+    char path[MAX_PATH];
+    const DWORD folder = GetEnvironmentVariableA("KVPIC_REPORT", path, MAX_PATH);
+    if (!folder || folder + 1 + std::strlen(name) >= MAX_PATH) return;
+    path[folder] = '\\';
+    std::memcpy(path + folder + 1, name, std::strlen(name) + 1);
+    HANDLE file = CreateFileA(path, at_end ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, at_end ? OPEN_ALWAYS : CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, text, length, &written, nullptr);
+    CloseHandle(file);
 }
+
+void log_call() { report("log.txt", KVPIC_LOGGED ";", DWORD(std::strlen(KVPIC_LOGGED ";")), 1); }
 
 void keep_first_bytes(const BYTE* bytes) {
     static const char digits[] = "0123456789abcdef";
-    static char hex[2 * kvpic_first_bytes + 1];
+    static char hex[2 * kvpic_first_bytes];
     for (DWORD i = 0; i < kvpic_first_bytes; ++i) {
         hex[2 * i] = digits[bytes[i] >> 4];
         hex[2 * i + 1] = digits[bytes[i] & 15];
     }
-    hex[2 * kvpic_first_bytes] = 0;
-    SetEnvironmentVariableA("KVPIC_FIRST_BYTES", hex);
+    report("first_bytes.txt", hex, sizeof hex, 0);
 }
 
 HANDLE open_event(const char* variable, DWORD access) {
@@ -97,6 +114,19 @@ void wait_for_go() {
 }
 
 }  // namespace
+
+// Each load, that is each start of a host that loads it, is reported in
+// loaded.txt.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) report("loaded.txt", KVPIC_LOGGED ";", DWORD(std::strlen(KVPIC_LOGGED ";")), 1);
+#ifdef KVPIC_FAULT_ON_LOAD
+    if (reason == DLL_PROCESS_ATTACH) {
+        static volatile ULONG_PTR bad_address = 16;
+        *reinterpret_cast<volatile int*>(bad_address) = 1;
+    }
+#endif
+    return TRUE;
+}
 
 EXPORT int WINAPI GetPluginInfo(int number, LPSTR text, int size) {
     const char* info = number == 0 ? "00IN" : number == 1 ? KVPIC_NAME : nullptr;
@@ -144,11 +174,27 @@ EXPORT int WINAPI GetPicture(LPCSTR path, LONG_PTR offset, unsigned flag, HLOCAL
 
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 3;
-    static BYTE bytes[1 << 16];
+    // The whole file, up to 64 MB.
+    const DWORD file_size = GetFileSize(file, nullptr);
+    BYTE* bytes = file_size <= (DWORD(64) << 20) ? static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, file_size + 1))
+                                                 : nullptr;
     DWORD size = 0;
-    const BOOL read = ReadFile(file, bytes, sizeof bytes, &size, nullptr);
+    const BOOL read = bytes && ReadFile(file, bytes, file_size, &size, nullptr);
     CloseHandle(file);
+    struct Free {
+        BYTE* bytes;
+        ~Free() {
+            if (bytes) HeapFree(GetProcessHeap(), 0, bytes);
+        }
+    } free_bytes{bytes};
     if (!read || size < kvpic_header_bytes || std::memcmp(bytes, kvpic_magic, 5) != 0) return 4;
+    if (bytes[5] == kvpic_fault) {
+        // A write through a pointer the compiler cannot see to be bad.
+        static volatile ULONG_PTR bad_address = 16;
+        *reinterpret_cast<volatile int*>(bad_address) = 1;
+    }
+    if (bytes[5] == kvpic_never)
+        for (;;) Sleep(INFINITE);
     KvpicDelivery d = kvpic_delivery(bytes[5], bytes[6] | bytes[7] << 8, bytes[8] | bytes[9] << 8);
     if (size < kvpic_header_bytes + d.file_pixel_bytes) return 5;
 

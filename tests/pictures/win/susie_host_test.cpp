@@ -1,8 +1,11 @@
 // The plug-in host with real DLLs: the test plug-ins (tests/pictures/plugins)
-// are built beside this executable and copied into temporary folders.
+// are built beside this executable and copied into temporary folders; they
+// run in korvane-plugins.exe, copied beside it by the build.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,17 +41,52 @@ void copy_plugin(const char* plugin, const std::string& target) {
 
 Bytes kvpic_file(char mode, int width = kWidth, int height = kHeight) { return ::kvpic_file(mode, width, height); }
 
-std::string environment(const char* name) {
-    std::vector<char> value(1 << 15);
-    DWORD length = GetEnvironmentVariableA(name, value.data(), DWORD(value.size()));
-    return length < value.size() ? std::string(value.data(), length) : std::string();
+// Where the test plug-ins, in their hosts, say what they were asked
+// (KVPIC_REPORT): set before any host starts, since a host inherits the
+// environment at its start.
+const std::string& report_folder() {
+    static TempDir folder;
+    static const bool set = SetEnvironmentVariableA("KVPIC_REPORT", folder.path().c_str());
+    (void)set;
+    return folder.path();
+}
+
+std::string reported(const char* name) {
+    const Bytes bytes = read_file_bytes(report_folder() + "\\" + name);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // The names of the plug-ins asked by IsSupported since the last call.
 std::string take_asked() {
-    std::string log = environment("KVPIC_LOG");
-    SetEnvironmentVariableA("KVPIC_LOG", nullptr);
+    std::string log = reported("log.txt");
+    DeleteFileA((report_folder() + "\\log.txt").c_str());
     return log;
+}
+
+// Threads of this process now.
+int thread_count() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        count += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+}
+
+// Sets a file's write time a second later, its contents kept.
+void touch(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME written{};
+    GetFileTime(file, nullptr, nullptr, &written);
+    ULARGE_INTEGER time{{written.dwLowDateTime, written.dwHighDateTime}};
+    time.QuadPart += 10000000;
+    written = {time.LowPart, time.HighPart};
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
 }
 
 std::string hex(const Bytes& bytes) {
@@ -78,15 +116,19 @@ std::vector<std::string> paths_of(const PluginList* list) {
     return paths;
 }
 
-int loaded_count(const PluginList* list) {
+// No plug-in DLL is ever loaded into Korvane's process.
+int loaded_here(const PluginList* list) {
     int loaded = 0;
-    for (int i = 0; i < plugin_count(list); ++i) loaded += plugin_at(list, i)->module != nullptr;
+    for (int i = 0; i < plugin_count(list); ++i) loaded += GetModuleHandleA(plugin_at(list, i)->load_path) != nullptr;
     return loaded;
 }
 
 class SusieHost : public testing::Test {
 protected:
-    void SetUp() override { take_asked(); }
+    void SetUp() override {
+        report_folder();
+        take_asked();
+    }
 
     // A folder of its own holding one plug-in.
     std::string folder_with(const char* plugin) {
@@ -106,12 +148,13 @@ protected:
     int folders = 0;
 };
 
-TEST_F(SusieHost, ListsTheFilesThatLoadAsPluginsLeftLoaded) {
+TEST_F(SusieHost, ListsTheDllsOfTheFolderWithoutLoadingThem) {
     copy_plugin("kvpic", dir.file("kvpic.spi"));
     copy_plugin("kvnoget", dir.file("kvnoget.spi"));
     copy_plugin("kvpic", dir.file("kvpic.dll"));
     copy_plugin("kvpic", dir.file("old.spi_"));
     ASSERT_TRUE(write_file_bytes(dir.file("text.spi"), Bytes(300, 'x')));
+    ASSERT_TRUE(write_file_bytes(dir.file("short.spi"), Bytes{'M', 'Z'}));
     ASSERT_TRUE(CreateDirectoryA(dir.file("x.spi").c_str(), nullptr));
     if (sizeof(void*) == 8) copy_plugin("kvfail", dir.file("kvfail.sph"));
 
@@ -127,20 +170,9 @@ TEST_F(SusieHost, ListsTheFilesThatLoadAsPluginsLeftLoaded) {
     }
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, expected);
-
-    for (int i = 0; i < plugin_count(list); ++i) {
-        const PluginEntry* entry = plugin_at(list, i);
-        SCOPED_TRACE(entry->path);
-        EXPECT_NE(entry->module, nullptr);
-        EXPECT_NE(entry->GetPluginInfo, nullptr);
-        EXPECT_NE(entry->IsSupported, nullptr);
-        EXPECT_EQ(entry->GetPicture == nullptr, std::strstr(entry->path, "kvnoget") != nullptr);
-        EXPECT_EQ(entry->GetPreview, nullptr);
-    }
-    plugins_unload_all(list);
-    EXPECT_EQ(loaded_count(list), 0);
-    EXPECT_EQ(plugin_at(list, 0)->IsSupported, nullptr);
-    EXPECT_EQ(plugin_count(list), sizeof(void*) == 8 ? 3 : 2);  // paths stay
+    for (int i = 0; i < plugin_count(list); ++i) EXPECT_EQ(plugin_at(list, i)->bits, int(sizeof(void*) * 8));
+    EXPECT_EQ(loaded_here(list), 0);
+    EXPECT_EQ(plugin_hosts_running(list), 0);
 
     // A folder with none, and a second folder appended to the same list.
     List empty;
@@ -155,35 +187,68 @@ TEST_F(SusieHost, PluginsTheUserHasNotEnabledAreNeverLoaded) {
     // An empty folder value is the current directory, wherever Korvane was
     // started: a DLL placed there must not run unless plug-ins are on.
     copy_plugin("kvpic", dir.file("kvpic.spi"));
-    const std::string load_path = dir.file("kvpic.spi");
     char previous[MAX_PATH];
     ASSERT_TRUE(GetCurrentDirectoryA(MAX_PATH, previous));
     ASSERT_TRUE(SetCurrentDirectoryA(dir.path().c_str()));
-    for (int use : {0, 2, -1}) {
-        EXPECT_EQ(plugins_for_settings(use, ""), nullptr) << "Use=" << use;
-        EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr) << "Use=" << use;
-    }
+    for (int use : {0, 2, -1}) EXPECT_EQ(plugins_for_settings(use, ""), nullptr) << "Use=" << use;
     PluginList* list = plugins_for_settings(1, "");
     EXPECT_EQ(plugin_count(list), 1);
-    EXPECT_EQ(loaded_count(list), 0);  // listed, then unloaded until a run
+    EXPECT_EQ(plugin_hosts_running(list), 0);  // listed; a host starts when a file needs it
+    EXPECT_EQ(plugin_host_starts(list), 0);
     plugins_free(list);
     SetCurrentDirectoryA(previous);
+    EXPECT_EQ(take_asked(), "");
 }
 
-TEST_F(SusieHost, LeavesOutA32BitPluginIn64Bits) {
-    if (sizeof(void*) != 8) GTEST_SKIP() << "the 32-bit build loads it";
+// The 64-bit Korvane gives a 32-bit plug-in to korvane-plugins32.exe, in
+// the list's order across both hosts: here a 64-bit *.spi that fails, the
+// 32-bit one, then a 64-bit *.sph that would also read the file. Where the
+// 32-bit host cannot run (or is not beside Korvane), its plug-ins are
+// passed over and the settings can say so.
+TEST_F(SusieHost, A32BitPluginIsReadByThe32BitHostInTheListsOrder) {
+    if (sizeof(void*) != 8) GTEST_SKIP() << "the 32-bit build has one host";
     const char* plugin32 = KVPIC_PLUGIN32;
     if (GetFileAttributesA(plugin32) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no 32-bit build at " << plugin32;
     ASSERT_TRUE(CopyFileA(plugin32, dir.file("kvpic32.spi").c_str(), FALSE));
-    copy_plugin("kvpic", dir.file("kvpic.spi"));
+    copy_plugin("kvfail", dir.file("kvfail.spi"));
+    copy_plugin("kvpic", dir.file("kvpic.sph"));
+    const std::string host32 = exe_dir() + "\\korvane-plugins32.exe";
+    const bool have_host32 = CopyFileA(KVPIC_HOST32, host32.c_str(), FALSE) != 0;
+    struct Remove {
+        std::string path;
+        ~Remove() { DeleteFileA(path.c_str()); }
+    } remove{host32};
+    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
+
     List list;
-    EXPECT_EQ(load_plugin_list(dir.path().c_str(), list), 1);
-    EXPECT_EQ(paths_of(list), std::vector<std::string>{dir.file("kvpic.spi")});
+    ASSERT_EQ(load_plugin_list(dir.path().c_str(), list), 1);
+    ASSERT_EQ(plugin_count(list), 3);
+    std::vector<int> bits;
+    for (int i = 0; i < 3; ++i) bits.push_back(plugin_at(list, i)->bits);
+    std::vector<int> sorted_bits(bits.begin(), bits.begin() + 2);
+    std::sort(sorted_bits.begin(), sorted_bits.end());
+    EXPECT_EQ(sorted_bits, (std::vector<int>{32, 64}));
+    EXPECT_EQ(bits[2], 64);
+    const int missing = plugin_hosts_missing(list);
+    EXPECT_EQ(missing & 1, 0);
+    take_asked();
+    PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
+    EXPECT_NE(packed, nullptr);
+    GlobalFree(packed);
+    const std::string asked = take_asked();
+    if (missing & 2) {
+        EXPECT_EQ(asked, "kvfail;kvpic;");  // the *.sph
+        if (have_host32) GTEST_SKIP() << "this system runs no 32-bit program";
+        return;
+    }
+    // The *.spi in their folder's order, then the *.sph, which is not asked.
+    EXPECT_EQ(asked, bits[0] == 32 ? "kvpic32;" : "kvfail;kvpic32;");
+    EXPECT_EQ(loaded_here(list), 0);
 }
 
-// The folder value as configured stays in path; the DLL is loaded by its
-// absolute path, so a file of the same relative name in the current
-// directory is never loaded instead.
+// The folder value as configured stays in path; the host loads the DLL by
+// its absolute path, so a file of the same relative name in the current
+// directory is never loaded instead (the decoy would fail the read).
 TEST_F(SusieHost, FolderValuesAndWhereTheDllComesFrom) {
     const std::string value = "kvtest-" + std::to_string(GetCurrentProcessId());
     const std::string beside_exe = exe_dir() + "\\" + value;
@@ -227,10 +292,7 @@ TEST_F(SusieHost, FolderValuesAndWhereTheDllComesFrom) {
         ASSERT_EQ(plugin_count(list), 1);
         const PluginEntry* entry = plugin_at(list, 0);
         EXPECT_EQ(std::string(entry->path), c.path);
-        char module_path[MAX_PATH] = "";
-        GetModuleFileNameA(entry->module, module_path, MAX_PATH);
-        EXPECT_EQ(lower(module_path), lower(c.loaded_from));
-        plugins_unload_all(list);
+        EXPECT_EQ(lower(entry->load_path), lower(c.loaded_from));
         PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
         EXPECT_NE(packed, nullptr);
         GlobalFree(packed);
@@ -326,12 +388,13 @@ TEST_F(SusieHost, RepacksWhatThePluginDeliversWhenItsBlocksHoldIt) {
         EXPECT_EQ(Bytes(packed_dib_pixels(packed), packed_dib_pixels(packed) + image), rows);
         GlobalFree(packed);
     }
-    EXPECT_EQ(loaded_count(list), 1);  // loaded by the search, not by the reads
+    EXPECT_EQ(plugin_host_starts(list), 1);  // one host for every read
+    EXPECT_EQ(loaded_here(list), 0);
 }
 
 // A failed GetPicture does not end the search; plug-ins without GetPicture
-// are never asked; plug-ins a read loaded are unloaded after it.
-TEST_F(SusieHost, AsksThePluginsInOrderAndUnloadsWhatAReadLoaded) {
+// are never asked.
+TEST_F(SusieHost, AsksThePluginsInOrder) {
     struct Case {
         std::vector<const char*> plugins;
         const char* asked;
@@ -349,40 +412,13 @@ TEST_F(SusieHost, AsksThePluginsInOrderAndUnloadsWhatAReadLoaded) {
         List list;
         for (const char* plugin : c.plugins) load_plugin_list(folder_with(plugin).c_str(), list);
         ASSERT_EQ(plugin_count(list), int(c.plugins.size()));
-        plugins_unload_all(list);
         take_asked();
         PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
         EXPECT_EQ(packed != nullptr, c.decoded != 0);
         GlobalFree(packed);
         EXPECT_EQ(take_asked(), c.asked);
-        EXPECT_EQ(loaded_count(list), 0);
+        EXPECT_EQ(loaded_here(list), 0);
     }
-}
-
-// While worker runs have them loaded, reads use them and leave them loaded;
-// two overlapping runs keep them until both have ended, and loading twice
-// does not keep a DLL in memory past that.
-TEST_F(SusieHost, ReadsLeaveARunsPluginsLoaded) {
-    List list;
-    load_plugin_list(folder_with("kvfail").c_str(), list);
-    load_plugin_list(folder_with("kvpic").c_str(), list);
-    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
-    plugins_unload_all(list);
-    plugins_load_all(list);
-    plugins_load_all(list);
-    ASSERT_EQ(loaded_count(list), 2);
-    const HMODULE first = plugin_at(list, 0)->module, second = plugin_at(list, 1)->module;
-    PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
-    EXPECT_NE(packed, nullptr);
-    GlobalFree(packed);
-    EXPECT_EQ(plugin_at(list, 0)->module, first);
-    EXPECT_EQ(plugin_at(list, 1)->module, second);
-    const std::string load_path = plugin_at(list, 1)->load_path;
-    plugins_unload_all(list);
-    EXPECT_EQ(loaded_count(list), 2);
-    plugins_unload_all(list);
-    EXPECT_EQ(loaded_count(list), 0);
-    EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr);
 }
 
 // IsSupported gets the file's first 2176 bytes, zeros after a shorter file.
@@ -397,7 +433,7 @@ TEST_F(SusieHost, IsSupportedGetsTheFirstBytes) {
         GlobalFree(packed);
         Bytes expected(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), kvpic_first_bytes));
         expected.resize(kvpic_first_bytes, 0);
-        EXPECT_EQ(environment("KVPIC_FIRST_BYTES"), hex(expected));
+        EXPECT_EQ(reported("first_bytes.txt"), hex(expected));
     }
     take_asked();
     EXPECT_EQ(susie_read_picture(list, picture_path(dir.file("missing.kvp")).c_str()), nullptr);
@@ -410,7 +446,6 @@ TEST_F(SusieHost, IsSupportedGetsTheFirstBytes) {
 TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
     List list;
     load_plugin_list(folder_with("kvpic").c_str(), list);
-    plugins_unload_all(list);
     const Bytes file = kvpic_file(kvpic_normal);
     const std::string path = picture("a.kvp", file);
 
@@ -448,7 +483,7 @@ TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
     ASSERT_EQ(make_thumbnail(picture_path(picture("b.bmp", make_bmp_bytes(bmp))).c_str(), 0, 0, &result, list), 1);
     DeleteObject(result.bitmap);
     EXPECT_EQ(take_asked(), "");
-    EXPECT_EQ(loaded_count(list), 0);
+    EXPECT_EQ(loaded_here(list), 0);
 }
 
 // The system's decoders come after the plug-ins: an icon, which they read,
@@ -456,7 +491,6 @@ TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
 TEST_F(SusieHost, SystemDecodersComeAfterThePlugins) {
     List list;
     load_plugin_list(folder_with("kvpic").c_str(), list);
-    plugins_unload_all(list);
     const Bytes icon = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0, 48, 0, 0, 0, 22, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0,
                         2, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                         0, 0, 0, 0, 10, 20, 30, 255, 0, 0, 0, 0};
@@ -467,64 +501,156 @@ TEST_F(SusieHost, SystemDecodersComeAfterThePlugins) {
     DeleteObject(result.bitmap);
 }
 
-// A read inside a plug-in, holding the list as a worker run does: neither
-// the end of another run nor the owner's free waits for it, and the DLL
-// stays in memory until the call is over.
-TEST_F(SusieHost, NothingWaitsForACallInProgressNorFreesItsModule) {
-    PluginList* list = plugins_new();
+// A plug-in that faults on a file ends only its host: the file is no
+// picture of its (the system's decoders may still read it), the next file
+// is read by a host started again, and the plug-in is not asked for that
+// file again until the file changes.
+TEST_F(SusieHost, AFaultEndsOnlyTheHostAndThatPluginIsNotAskedAgainForTheFile) {
+    List list;
     load_plugin_list(folder_with("kvpic").c_str(), list);
-    const std::string load_path = plugin_at(list, 0)->load_path;
-    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
-    KvpicCallEvents call;
-    ASSERT_TRUE(call.made());
+    const std::string faulting = picture("x.kvp", kvpic_file(kvpic_fault));
+    const std::string next = picture("a.kvp", kvpic_file(kvpic_normal));
+    int given_up = -1;
+    EXPECT_EQ(susie_read_picture(list, picture_path(faulting).c_str(), nullptr, &given_up), nullptr);
+    EXPECT_EQ(given_up, 0) << "refused, not given up";
+    EXPECT_EQ(take_asked(), "kvpic;");
+    EXPECT_EQ(plugin_hosts_running(list), 0);
 
-    plugins_retain(list);
-    PackedDib packed = nullptr;
-    std::thread reader([&] {
-        packed = susie_read_picture(list, picture_path(file).c_str());
-        plugins_release(list);
-    });
-    // No ASSERT until the reader is joined.
-    EXPECT_EQ(WaitForSingleObject(call.inside.handle, 10000), WAIT_OBJECT_0);
-    plugins_unload_all(list);
-    EXPECT_EQ(loaded_count(list), 0);
-    plugins_free(list);
-    EXPECT_EQ(WaitForSingleObject(call.left.handle, 0), DWORD(WAIT_TIMEOUT)) << "waited for the plug-in";
-    EXPECT_NE(GetModuleHandleA(load_path.c_str()), nullptr) << "freed under the call";
-    SetEvent(call.go.handle);
-    reader.join();
+    PackedDib packed = susie_read_picture(list, picture_path(next).c_str());
     EXPECT_NE(packed, nullptr);
     GlobalFree(packed);
-    EXPECT_EQ(GetModuleHandleA(load_path.c_str()), nullptr);
+    EXPECT_EQ(plugin_host_starts(list), 2) << "started again once";
+
+    ThumbnailResult result{};
+    ThumbnailRefusal refusal{};
+    EXPECT_EQ(make_thumbnail(picture_path(faulting).c_str(), 0, 0, &result, list, nullptr, 1, &refusal), 0);
+    EXPECT_EQ(refusal, ThumbnailRefusal::NotAPicture);
+    EXPECT_EQ(take_asked(), "kvpic;") << "only for the next file";
+    EXPECT_EQ(plugin_host_starts(list), 2);
+
+    touch(faulting);
+    EXPECT_EQ(susie_read_picture(list, picture_path(faulting).c_str()), nullptr);
+    EXPECT_EQ(take_asked(), "kvpic;") << "a changed file is asked about again";
+    EXPECT_EQ(loaded_here(list), 0);
 }
 
-// A worker run loading and unloading the plug-ins while another thread
-// reads through them: each call's own reference keeps its DLL loaded.
-TEST_F(SusieHost, ReadsAndRunsFromTwoThreads) {
+// A plug-in that faults as it is loaded is a DLL that does not load: the
+// host starts with the others.
+TEST_F(SusieHost, APluginThatFaultsAsItLoadsIsPassedOver) {
+    List list;
+    load_plugin_list(folder_with("kvbadload").c_str(), list);
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    ASSERT_EQ(plugin_count(list), 2);
+    EXPECT_EQ(plugin_hosts_missing(list), 0);
+    PackedDib packed = susie_read_picture(list, picture_path(picture("a.kvp", kvpic_file(kvpic_normal))).c_str());
+    EXPECT_NE(packed, nullptr);
+    GlobalFree(packed);
+    EXPECT_EQ(plugin_host_starts(list), 1);
+    EXPECT_EQ(take_asked(), "kvpic;");
+}
+
+// A plug-in that does not answer within the bound: its host is ended, the
+// file is no picture of its, and the next plug-in and file are read.
+TEST_F(SusieHost, APluginThatDoesNotAnswerInTimeIsEnded) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    plugins_set_answer_bound(list, 500);
+    const std::string hanging = picture("z.kvp", kvpic_file(kvpic_never));
+    const ULONGLONG start = GetTickCount64();
+    int given_up = -1;
+    EXPECT_EQ(susie_read_picture(list, picture_path(hanging).c_str(), nullptr, &given_up), nullptr);
+    EXPECT_LT(GetTickCount64() - start, 10000u);
+    EXPECT_EQ(given_up, 0);
+    EXPECT_EQ(plugin_hosts_running(list), 0);
+    PackedDib packed = susie_read_picture(list, picture_path(picture("a.kvp", kvpic_file(kvpic_normal))).c_str());
+    EXPECT_NE(packed, nullptr);
+    GlobalFree(packed);
+    take_asked();
+    EXPECT_EQ(susie_read_picture(list, picture_path(hanging).c_str()), nullptr);
+    EXPECT_EQ(take_asked(), "");
+}
+
+// A read inside a plug-in that never returns, stopped as a worker run is
+// stopped: it gives the file up at once, its host is ended, and no thread
+// or module of it stays in this process; the next read starts a host again.
+TEST_F(SusieHost, AStopEndsTheHostOfAPluginThatNeverReturns) {
+    KvpicCallEvents call;  // before the host starts: it inherits the names
+    ASSERT_TRUE(call.made());
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
+    const int threads_before = thread_count();
+    std::atomic<int> stop{0};
+    int given_up = 0;
+    PackedDib packed = nullptr;
+    ULONGLONG stopped_at = 0, returned_at = 0;
+    std::thread reader([&] {
+        packed = susie_read_picture(list, picture_path(file).c_str(), &stop, &given_up);
+        returned_at = GetTickCount64();
+    });
+    // No ASSERT until the reader is joined.
+    EXPECT_EQ(WaitForSingleObject(call.inside.handle, 20000), WAIT_OBJECT_0);
+    stopped_at = GetTickCount64();
+    stop = 1;
+    reader.join();
+    EXPECT_LT(returned_at - stopped_at, 1000u);
+    EXPECT_EQ(packed, nullptr);
+    EXPECT_EQ(given_up, 1);
+    EXPECT_EQ(plugin_hosts_running(list), 0);
+    EXPECT_EQ(thread_count(), threads_before);
+    EXPECT_EQ(loaded_here(list), 0);
+    // Nothing was noted against the file: read again, it is asked for.
+    SetEvent(call.go.handle);
+    packed = susie_read_picture(list, picture_path(file).c_str());
+    EXPECT_NE(packed, nullptr);
+    GlobalFree(packed);
+    EXPECT_EQ(plugin_host_starts(list), 2);
+}
+
+// Readers on several threads, as the thumbnail decoders, each with a host
+// of its own while the others' are busy, and all their pictures right.
+TEST_F(SusieHost, ReadsFromSeveralThreadsUseHostsSideBySide) {
     List list;
     load_plugin_list(folder_with("kvfail").c_str(), list);
     load_plugin_list(folder_with("kvpic").c_str(), list);
-    plugins_unload_all(list);
     const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
-    SetEnvironmentVariableA("KVPIC_SLOW", "1");
     std::atomic<int> failures{0};
-    auto read = [&] {
-        PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
-        if (!packed) ++failures;
-        GlobalFree(packed);
-    };
-    std::thread worker([&] {
-        for (int run = 0; run < 100; ++run) {
-            plugins_load_all(list);
-            read();
-            plugins_unload_all(list);
-        }
-    });
-    for (int i = 0; i < 100; ++i) read();
-    worker.join();
-    SetEnvironmentVariableA("KVPIC_SLOW", nullptr);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
+                if (!packed || packed_dib_header(packed)->biWidth != kWidth) ++failures;
+                GlobalFree(packed);
+            }
+        });
+    for (std::thread& reader : readers) reader.join();
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(loaded_count(list), 0);
+    EXPECT_GE(plugin_host_starts(list), 1);
+    EXPECT_LE(plugin_host_starts(list), 4);
+    // Once no run uses them, one host of each kind is kept.
+    plugins_hold(list);
+    plugins_unload_all(list);
+    EXPECT_EQ(plugin_hosts_running(list), 1);
+}
+
+// Where the host program is missing, its plug-ins are not used and the
+// settings can say so.
+TEST_F(SusieHost, AMissingHostLeavesItsPluginsUnused) {
+    const std::string own = exe_dir() + "\\korvane-plugins.exe", moved = own + ".moved";
+    ASSERT_TRUE(MoveFileA(own.c_str(), moved.c_str()));
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    EXPECT_EQ(plugin_hosts_missing(list), 1);
+    int given_up = -1;
+    EXPECT_EQ(susie_read_picture(list, picture_path(picture("a.kvp", kvpic_file(kvpic_normal))).c_str(), nullptr,
+                                 &given_up),
+              nullptr);
+    EXPECT_EQ(given_up, 0);
+    EXPECT_TRUE(MoveFileA(moved.c_str(), own.c_str()));
+    List none;
+    EXPECT_EQ(plugin_hosts_missing(none), 0);
+    EXPECT_EQ(plugin_hosts_missing(nullptr), 0);
 }
 
 }  // namespace

@@ -116,6 +116,39 @@ TEST_F(SettingsSheet, CancelDiscardsEveryChangeEvenAFolderFromTheRegistry) {
     EXPECT_EQ(watch_threads_alive(), 0);
 }
 
+// The Susie page says which plug-in host cannot be started, and nothing
+// while all start. The main window asks the plug-in list.
+TEST_F(SettingsSheet, TheSusiePageSaysWhichPluginHostCannotStart) {
+    start();
+    EXPECT_NE(settings_hosts_missing, nullptr);
+    static int missing = 0;
+    int (*const asked)() = settings_hosts_missing;
+    settings_hosts_missing = [] { return missing; };
+    struct Case {
+        int missing;
+        const char* starts;  // the line's beginning; null: no line
+    };
+    const Case cases[] = {{0, nullptr},
+                          {1, "korvane-plugins.exe \x82\xf0"},
+                          {2, "korvane-plugins32.exe \x82\xf0"},
+                          {3, "korvane-plugins.exe \x82\xc6 korvane-plugins32.exe "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        missing = c.missing;
+        std::string line = "-";
+        run_sheet({
+            [&](HWND sheet) {
+                HWND message = GetDlgItem(page(sheet, 1), settings_hosts_message_id);
+                line = message ? window_text(message) : "";
+                return press(sheet, PSBTN_CANCEL);
+            },
+        });
+        if (c.starts) EXPECT_EQ(line.rfind(c.starts, 0), 0u) << line;
+        else EXPECT_EQ(line, "");
+    }
+    settings_hosts_missing = asked;
+}
+
 TEST_F(SettingsSheet, UntickingSusieDisablesTheFolderAtOnceAndOkFreesThePluginList) {
     start("[susie]\r\nUse=1\r\nDir=C:\\nowhere\r\n");
     ASSERT_EQ(settings.susie.Use, 1);
