@@ -31,6 +31,12 @@ struct PictureScratch {
     std::size_t kept_most;
 };
 
+// 1 once the scratch's stop is set: the reader or the scaler gives the
+// picture up at once. Null is a scratch without one.
+inline int scratch_stopped(const PictureScratch* scratch) {
+    return scratch && scratch->stop && scratch->stop->load(std::memory_order_relaxed) != 0;
+}
+
 // What stays kept after a picture: buffers that together grew beyond this
 // (a picture far larger than the usual ones) are given back.
 inline constexpr std::size_t picture_scratch_kept_bytes = std::size_t(64) << 20;
