@@ -161,12 +161,13 @@ double median(std::vector<double> values) { return percentile(std::move(values),
 
 // A second in a folder of large pictures (their decoders busy), then
 // Backspace: the time the command takes to show the folder above, and the
-// time the worker's stop alone takes.
+// time the worker's stop alone takes; the peer is Backspace once every
+// picture there is done.
 void leave_while_decoding(HWND view, HWND parent, ViewState& state, const char* folder, int rounds) {
     WCHAR large[MAX_PATH];
     MultiByteToWideChar(CP_ACP, 0, folder, -1, large, MAX_PATH);
     settings.thumbnail.Threads = 0;
-    std::vector<double> backspace, stop;
+    std::vector<double> backspace, stop, idle;
     for (int round = 1; round <= rounds; ++round) {
         OpenFolder(view, {.path = large}, OPEN_BY_PATH);
         pump_until(parent, [] { return false; }, 1000);
@@ -186,11 +187,17 @@ void leave_while_decoding(HWND view, HWND parent, ViewState& state, const char* 
                     round, decoding ? "decoding" : "done already", backspace.back(),
                     left ? "folder left" : "folder NOT left", stop.back());
         OpenFolder(view, {.path = large}, OPEN_BY_PATH);
+        pump_until(parent, [] { return !thumbs_running(); });
+        pump_until(parent, [] { return false; }, 200);
+        start = now_ms();
         OnCommand(view, IDM_GO_UP);
+        idle.push_back(now_ms() - start);
+        std::printf("  Backspace with every picture done: %8.1f ms\n", idle.back());
         pump_until(parent, [] { return !thumbs_running(); });
     }
-    std::printf("leaving the large pictures, medians: Backspace %.1f ms, thumbs_stop %.1f ms\n", median(backspace),
-                median(stop));
+    std::printf("leaving the large pictures, medians: Backspace %.1f ms, thumbs_stop %.1f ms; Backspace with the "
+                "pictures done %.1f ms, while decoding/done %.3f\n",
+                median(backspace), median(stop), median(idle), median(backspace) / median(idle));
 }
 
 }  // namespace

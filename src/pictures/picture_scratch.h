@@ -49,7 +49,9 @@ void* scratch_take(ScratchBuffer* buffer, std::size_t bytes);
 // exceed what the scratch may keep.
 void picture_scratch_trim(PictureScratch* scratch);
 
-// Gives everything back; the scratch stays usable.
+// Gives everything back; the scratch stays usable. Once its stop is set,
+// large buffers are given back a moment later by a thread of their own, so
+// that a stopped decoder ends at once.
 void picture_scratch_free(PictureScratch* scratch);
 
 // A picture a reader left in the scratch: the packed DIB at block,
