@@ -55,8 +55,17 @@ void set_output(WebPDecoderConfig* config, const WebpOutput& output) {
 }
 
 // A thread that can be stopped feeds the decoder this much at a time and
-// looks at its stop in between.
-constexpr std::size_t kStoppableStep = std::size_t(64) << 10;
+// looks at its stop in between: some milliseconds of decoding. Lossless
+// streams hold more pixels a byte, and each step costs the lossless
+// decoder a few rows done again.
+constexpr std::size_t kStoppableLossyStep = std::size_t(64) << 10;
+constexpr std::size_t kStoppableLosslessStep = std::size_t(256) << 10;
+
+std::size_t stoppable_step(const std::uint8_t* bytes, std::size_t size) {
+    WebPBitstreamFeatures features;
+    const int lossless = WebPGetFeatures(bytes, size, &features) == VP8_STATUS_OK && features.format == 2;
+    return lossless ? kStoppableLosslessStep : kStoppableLossyStep;
+}
 
 // Decodes the bitstream (a file, or an animation frame's chunks) into the
 // output; the rows decoded from the top: all of them, or for a stream cut
@@ -77,14 +86,16 @@ int decode_rows(const std::uint8_t* bytes, std::size_t size, WebPDecoderConfig* 
     set_output(config, output);
     WebPIDecoder* incremental = WebPIDecode(nullptr, 0, config);
     if (!incremental) return 0;
-    std::size_t fed = scratch && scratch->stop ? 0 : size;
+    const int stoppable = scratch && scratch->stop;
+    const std::size_t step = stoppable ? stoppable_step(bytes, size) : size;
+    std::size_t fed = stoppable ? 0 : size;
     status = VP8_STATUS_SUSPENDED;
     do {
         if (scratch_stopped(scratch)) {
             status = VP8_STATUS_USER_ABORT;
             break;
         }
-        fed = fed + kStoppableStep < size ? fed + kStoppableStep : size;
+        fed = size - fed > step ? fed + step : size;
         status = WebPIUpdate(incremental, bytes, fed);
     } while (status == VP8_STATUS_SUSPENDED && fed < size);
     int rows = status == VP8_STATUS_OK ? height : 0;
