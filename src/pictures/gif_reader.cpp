@@ -81,9 +81,12 @@ int read_gif_picture(std::FILE* file, int box_width, int box_height, PictureScra
     const std::uint64_t bottom = std::uint64_t(frame.Top) + std::uint64_t(frame.Height);
     const std::uint64_t width = right > std::uint64_t(gif->SWidth) ? right : std::uint64_t(gif->SWidth);
     const std::uint64_t height = bottom > std::uint64_t(gif->SHeight) ? bottom : std::uint64_t(gif->SHeight);
-    // Comments, other extensions and later frames carry nothing of this one.
-    const std::uint64_t frame_bytes = gif_frame_data_bytes(file);
-    if (!within_budget(width * height, frame_bytes, gif_pixels_per_byte, gif_free_pixels)) return 0;
+    // Comments, other extensions and later frames carry nothing of this one;
+    // a screen any file may have needs no look at the frame's data.
+    if (width * height > gif_free_pixels &&
+        !within_budget(width * height, gif_frame_data_bytes(file), gif_pixels_per_byte, gif_free_pixels)) {
+        return 0;
+    }
     const int placed = frame_is_placed(width, height, std::uint64_t(frame.Width), std::uint64_t(frame.Height),
                                        box_width, box_height) && scratch;
     // The block: the screen, or the frame alone when it is placed.

@@ -19,7 +19,7 @@ int ini_number_of(const char* text, int fallback) {
 
 int ini_read_int(const char* section, const char* key, int fallback, const char* file) {
     // Longer than any 32-bit number: the cut text still overflows.
-    char text[32] = {};
+    char text[64] = {};
     GetPrivateProfileStringA(section, key, "", text, sizeof text, file);
     return ini_number_of(text, fallback);
 }
