@@ -2,6 +2,7 @@
 // picture data, not its padding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,8 +13,11 @@
 namespace {
 
 Bytes segment(std::uint8_t marker, std::size_t length) {
-    Bytes bytes = {0xFF, marker, std::uint8_t((length + 2) >> 8), std::uint8_t(length + 2)};
-    bytes.insert(bytes.end(), length, 'p');
+    Bytes bytes(4 + length, 'p');
+    bytes[0] = 0xFF;
+    bytes[1] = marker;
+    bytes[2] = std::uint8_t((length + 2) >> 8);
+    bytes[3] = std::uint8_t(length + 2);
     return bytes;
 }
 
@@ -46,8 +50,8 @@ TEST(PictureBudget, JpegPaddingCountsForNothing) {
     // marker is not the picture's.
     Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
     exif.insert(exif.end(), jpeg.begin(), jpeg.end());
-    Bytes app1 = {0xFF, 0xE1, std::uint8_t((exif.size() + 2) >> 8), std::uint8_t(exif.size() + 2)};
-    app1.insert(app1.end(), exif.begin(), exif.end());
+    Bytes app1 = segment(0xE1, exif.size());
+    std::copy(exif.begin(), exif.end(), app1.begin() + 4);
     Bytes cut = jpeg;
     cut.resize(cut.size() - 40);
     struct Case {
