@@ -4,9 +4,10 @@
 // run; the time a picture from 1 to 4 decoders; the worker against
 // korvane-thumbnail on the same files in the same run; the GUI's round trip
 // for a posted message while every decoder runs; a jump to the middle of
-// the folder, memory and thumbnails kept.
+// the folder, memory and thumbnails kept; leaving a folder while its large
+// pictures decode (Backspace, and the worker's stop alone).
 //   scripts/bench-thumbnails   (makes the folders with ImageMagick, then runs this)
-//   thumbs_bench.exe PHOTO_FOLDER TOOL_EXE [SMALL_FOLDER [ROUNDS]]
+//   thumbs_bench.exe PHOTO_FOLDER TOOL_EXE [SMALL_FOLDER [ROUNDS [LARGE_FOLDER]]]
 #include <windows.h>
 #include <ole2.h>
 #include <psapi.h>
@@ -21,6 +22,7 @@
 #include "folder/thumbnail_worker.h"
 #include "settings/settings.h"
 #include "view/cell_painting.h"
+#include "view/command_ids.h"
 #include "view/file_view.h"
 #include "view/current_item.h"
 #include "view/view_navigation.h"
@@ -159,6 +161,47 @@ Pass open_pass(HWND view, HWND parent, ViewState& state, int decoders, int scree
 
 double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
+// A second in a folder of large pictures (their decoders busy), then
+// Backspace: the time the command takes to show the folder above, and the
+// time the worker's stop alone takes; the peer is Backspace once every
+// picture there is done.
+void leave_while_decoding(HWND view, HWND parent, ViewState& state, const char* folder, int rounds) {
+    WCHAR large[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, folder, -1, large, MAX_PATH);
+    settings.thumbnail.Threads = 0;
+    std::vector<double> backspace, stop, idle;
+    for (int round = 1; round <= rounds; ++round) {
+        OpenFolder(view, {.path = large}, OPEN_BY_PATH);
+        pump_until(parent, [] { return false; }, 1000);
+        const bool decoding = thumbs_running(state.worker);
+        double start = now_ms();
+        OnCommand(view, IDM_GO_UP);
+        backspace.push_back(now_ms() - start);
+        const bool left = lstrcmpiW(state.folderPath, large) != 0;
+        pump_until(parent, [&] { return !thumbs_running(state.worker); });
+
+        OpenFolder(view, {.path = large}, OPEN_BY_PATH);
+        pump_until(parent, [] { return false; }, 1000);
+        start = now_ms();
+        thumbs_stop(state.worker);
+        stop.push_back(now_ms() - start);
+        std::printf("round %d, a second into the large pictures (%s): Backspace %8.1f ms (%s), thumbs_stop %8.1f ms\n",
+                    round, decoding ? "decoding" : "done already", backspace.back(),
+                    left ? "folder left" : "folder NOT left", stop.back());
+        OpenFolder(view, {.path = large}, OPEN_BY_PATH);
+        pump_until(parent, [&] { return !thumbs_running(state.worker); });
+        pump_until(parent, [] { return false; }, 200);
+        start = now_ms();
+        OnCommand(view, IDM_GO_UP);
+        idle.push_back(now_ms() - start);
+        std::printf("  Backspace with every picture done: %8.1f ms\n", idle.back());
+        pump_until(parent, [&] { return !thumbs_running(state.worker); });
+    }
+    std::printf("leaving the large pictures, medians: Backspace %.1f ms, thumbs_stop %.1f ms; Backspace with the "
+                "pictures done %.1f ms, while decoding/done %.3f\n",
+                median(backspace), median(stop), median(idle), median(backspace) / median(idle));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,6 +281,8 @@ int main(int argc, char** argv) {
     pump_until(parent, [&] { return range_has_thumbnails(state, middle, grid.columns * grid.rows); });
     std::printf("jump to the middle: that screen's thumbnails in %.1f ms\n", now_ms() - jump_start);
     pump_until(parent, [&] { return !thumbs_running(state.worker); });
+
+    if (argc > 5) leave_while_decoding(view, parent, state, argv[5], rounds);
 
     if (argc > 3) {
         WCHAR small_pictures[MAX_PATH];

@@ -105,6 +105,10 @@ void bind_bytes(sqlite3_stmt* statement, int index, const Bytes& bytes) {
 // the writer's), in milliseconds.
 const int kWriterPatience = 2000;
 const int kReaderPatience = 200;
+// An opening that meets another process's lock tries again this often, for
+// at most this long.
+constexpr std::chrono::milliseconds kBusyOpenPause{50};
+constexpr std::chrono::seconds kBusyOpenPatience{60};
 
 // SQLite's own wait sleeps whole seconds where it was built without usleep:
 // steps of 2 ms everywhere instead.
@@ -168,22 +172,45 @@ long long single_number(sqlite3* db, const char* sql, int* code) {
     return sqlite3_column_int64(query.statement, 0);
 }
 
-enum class SchemaResult { Ready, Damaged, Unusable };
+// Busy is another connection's lock (another Korvane writing): the file is
+// fine, only not now.
+bool busy_code(int code) {
+    code &= 0xFF;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+enum class SchemaResult { Ready, Damaged, Busy, Unusable };
+
+SchemaResult failure_of(int code) {
+    if (damage_code(code)) return SchemaResult::Damaged;
+    return busy_code(code) ? SchemaResult::Busy : SchemaResult::Unusable;
+}
+
+// The tables as this code reads them, read without a write lock.
+SchemaResult check_tables(sqlite3* db) {
+    Statement check(db, "SELECT t.path, t.folder, t.file_size, t.write_time, t.picture_width, t.picture_height,"
+                        " t.width, t.height, t.row_bytes, t.used, p.packed"
+                        " FROM thumbnails t JOIN thumbnail_pixels p ON p.id = t.id LIMIT 1");
+    if (!check) return failure_of(sqlite3_extended_errcode(db));
+    const int code = sqlite3_step(check.statement);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return failure_of(sqlite3_extended_errcode(db));
+    return SchemaResult::Ready;
+}
 
 // Makes the file this cache's (creating its table in a new file) and proves
-// it can be written.
+// it can be read. A file already made needs no write, so another process
+// writing its thumbnails never holds an opening back; one it is making
+// right now is Busy for a moment.
 SchemaResult prepare_schema(sqlite3* db) {
     int code = SQLITE_OK;
     const long long application = single_number(db, "PRAGMA application_id", &code);
-    if (damage_code(code)) return SchemaResult::Damaged;
-    if (code != SQLITE_OK) return SchemaResult::Unusable;
+    if (code != SQLITE_OK) return failure_of(code);
     const long long pages = single_number(db, "PRAGMA page_count", &code);
-    if (damage_code(code)) return SchemaResult::Damaged;
-    if (code != SQLITE_OK) return SchemaResult::Unusable;
+    if (code != SQLITE_OK) return failure_of(code);
     // No mark yet is a new file, or one another process is making right now.
     if (application != 0 && application != kApplicationId) return SchemaResult::Damaged;
     const long long version = single_number(db, "PRAGMA user_version", &code);
-    if (code != SQLITE_OK) return damage_code(code) ? SchemaResult::Damaged : SchemaResult::Unusable;
+    if (code != SQLITE_OK) return failure_of(code);
     // Only a new file takes these: the vacuum mode lets evictions give their
     // pages back to the system, and large pages keep a row's pixels in few.
     if (pages == 0)
@@ -193,6 +220,11 @@ SchemaResult prepare_schema(sqlite3* db) {
     sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     // A row replaced by a new one takes its pixels along too.
     sqlite3_exec(db, "PRAGMA recursive_triggers = ON", nullptr, nullptr, nullptr);
+    if (application == kApplicationId && version == kSchemaVersion) {
+        const SchemaResult tables = check_tables(db);
+        if (tables != SchemaResult::Unusable) return tables;
+        // Tables missing from a marked file: made again below.
+    }
     // The pixels apart from the rest: marking a row used, summing sizes and
     // finding the oldest never read or write them.
     const char* schema =
@@ -220,16 +252,9 @@ SchemaResult prepare_schema(sqlite3* db) {
     if (code != SQLITE_OK) {
         code = sqlite3_extended_errcode(db);
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return damage_code(code) ? SchemaResult::Damaged : SchemaResult::Unusable;
+        return failure_of(code);
     }
-    // The tables as this code reads them.
-    Statement check(db, "SELECT t.path, t.folder, t.file_size, t.write_time, t.picture_width, t.picture_height,"
-                        " t.width, t.height, t.row_bytes, t.used, p.packed"
-                        " FROM thumbnails t JOIN thumbnail_pixels p ON p.id = t.id LIMIT 1");
-    if (!check) return damage_code(sqlite3_extended_errcode(db)) ? SchemaResult::Damaged : SchemaResult::Unusable;
-    code = sqlite3_step(check.statement);
-    if (code != SQLITE_ROW && code != SQLITE_DONE) return damage_code(code) ? SchemaResult::Damaged : SchemaResult::Unusable;
-    return SchemaResult::Ready;
+    return check_tables(db);
 }
 
 }  // namespace
@@ -296,12 +321,15 @@ void close_connections(ThumbnailCache& cache) {
     cache.writer = nullptr;
 }
 
+enum class OpenResult { Opened, Busy, Unusable };
+
 // Opens file for the writer and the readers; a damaged file (or one of
-// something else) is replaced once by a new one.
-int open_file(ThumbnailCache& cache, const CachePath& file) {
+// something else) is replaced once by a new one. Busy: another connection
+// holds a lock the opening needs; the file is not to be given up for that.
+OpenResult open_file(ThumbnailCache& cache, const CachePath& file) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         sqlite3* writer = nullptr;
-        if (!open_connection(file, 1, &writer)) return 0;
+        if (!open_connection(file, 1, &writer)) return OpenResult::Unusable;
         sqlite3_busy_handler(writer, wait_for_lock, const_cast<int*>(&kWriterPatience));
         const SchemaResult schema = prepare_schema(writer);
         if (schema == SchemaResult::Ready) {
@@ -319,9 +347,10 @@ int open_file(ThumbnailCache& cache, const CachePath& file) {
                                    -1, SQLITE_PREPARE_PERSISTENT, &look_up, nullptr);
             }
             if (!look_up) {
+                const int code = reader ? sqlite3_extended_errcode(reader) : SQLITE_CANTOPEN;
                 sqlite3_close(reader);
                 sqlite3_close(writer);
-                return 0;
+                return busy_code(code) ? OpenResult::Busy : OpenResult::Unusable;
             }
             int code = SQLITE_OK;
             const long long used = single_number(writer, "SELECT coalesce(max(used), 0) FROM thumbnails", &code);
@@ -332,13 +361,14 @@ int open_file(ThumbnailCache& cache, const CachePath& file) {
             cache.reader = reader;
             cache.look_up = look_up;
             cache.file = file;
-            return 1;
+            return OpenResult::Opened;
         }
         sqlite3_close(writer);
-        if (schema != SchemaResult::Damaged) return 0;
+        if (schema == SchemaResult::Busy) return OpenResult::Busy;
+        if (schema != SchemaResult::Damaged) return OpenResult::Unusable;
         remove_database(file);
     }
-    return 0;
+    return OpenResult::Unusable;
 }
 
 // The file's folder, made when missing (the one under the user's
@@ -354,11 +384,36 @@ void make_folder_of(const CachePath& file) {
 #endif
 }
 
+// Marks the cache ready: look-ups go on (and miss) without waiting for it.
+void mark_ready(ThumbnailCache& cache) {
+    {
+        std::lock_guard guard(cache.lock);
+        cache.ready = 1;
+    }
+    cache.changed.notify_all();
+}
+
+int stopping(ThumbnailCache& cache) {
+    std::lock_guard guard(cache.lock);
+    return cache.stopping;
+}
+
+// Only a file that cannot be used moves the cache to the next place: one
+// another Korvane holds busy is waited for (look-ups miss meanwhile), a
+// while at most, and then no cache is used rather than a second file.
 int open_any(ThumbnailCache& cache) {
     for (const CachePath& file : cache.files) {
         if (file.empty()) continue;
         if (&file != &cache.files.front()) make_folder_of(file);
-        if (open_file(cache, file)) return 1;
+        const auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            const OpenResult opened = open_file(cache, file);
+            if (opened == OpenResult::Opened) return 1;
+            if (opened == OpenResult::Unusable) break;
+            mark_ready(cache);
+            if (stopping(cache) || std::chrono::steady_clock::now() - start > kBusyOpenPatience) return 0;
+            std::this_thread::sleep_for(kBusyOpenPause);
+        }
     }
     return 0;
 }
@@ -510,11 +565,7 @@ void write_batch(ThumbnailCache& cache, std::deque<CacheJob>& batch) {
 
 void writer_thread(ThumbnailCache* cache) {
     open_any(*cache);
-    {
-        std::lock_guard guard(cache->lock);
-        cache->ready = 1;
-    }
-    cache->changed.notify_all();
+    mark_ready(*cache);
     for (;;) {
         std::deque<CacheJob> batch;
         {

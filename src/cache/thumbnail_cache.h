@@ -30,7 +30,9 @@ using CachePath = std::basic_string<PathChar>;
 
 // Opens the cache in the first of the files that can be written (files in
 // order of preference), on the writer thread; look-ups made meanwhile wait
-// for it up to half a second, then miss; writes are queued. max_bytes bounds what the rows
+// for it up to half a second, then miss; writes are queued. A file another
+// process holds busy is no file that cannot be written: it is waited for (a
+// minute at most, look-ups missing meanwhile), never passed over. max_bytes bounds what the rows
 // hold: past it the least recently used go. Null only when memory or a
 // thread cannot be had; a cache none of whose files works just misses.
 ThumbnailCache* thumbnail_cache_open(const std::vector<CachePath>& files, std::uint64_t max_bytes);

@@ -170,26 +170,38 @@ void read_color_table(BmpInput& input, const BmpLayout& layout, DWORD off_bits, 
     }
 }
 
-// Reads the pixel rows; what a file that ends early does not hold is set to 0.
-void read_pixels(BmpInput& input, const BmpLayout& layout, BYTE* pixels) {
+// Reads the pixel rows; what a file that ends early does not hold is set to
+// 0. Read a few megabytes at a time, so a stop ends a large picture soon; 0
+// when it did.
+int read_pixels(BmpInput& input, const BmpLayout& layout, BYTE* pixels, const PictureScratch* scratch) {
     const std::size_t image_bytes = layout.header.biSizeImage;
     if (!layout.top_down) {
-        const std::size_t got = read_bytes(input, pixels, image_bytes);
+        constexpr std::size_t kPiece = std::size_t(4) << 20;
+        std::size_t got = 0;
+        while (got < image_bytes) {
+            if (scratch_stopped(scratch)) return 0;
+            const std::size_t want = std::min(kPiece, image_bytes - got);
+            const std::size_t piece = read_bytes(input, pixels + got, want);
+            got += piece;
+            if (piece != want) break;
+        }
         std::memset(pixels + got, 0, image_bytes - got);
-        return;
+        return 1;
     }
     // Turned over so the block is bottom-up like every other: the rows not
     // read are those below the last one read.
     const std::size_t row_bytes = std::size_t(layout.row_bytes);
     for (std::uint32_t row = 0; row < layout.rows; ++row) {
+        if (scratch_stopped(scratch)) return 0;
         BYTE* target = pixels + std::size_t(layout.rows - 1 - row) * row_bytes;
         const std::size_t got = read_bytes(input, target, row_bytes);
         if (got != row_bytes) {
             std::memset(target + got, 0, row_bytes - got);
             std::memset(pixels, 0, std::size_t(layout.rows - 1 - row) * row_bytes);
-            return;
+            return 1;
         }
     }
+    return 1;
 }
 
 // Refuses a picture the file cannot really hold (see picture_budget.h), and
@@ -241,7 +253,10 @@ void* read_bmp_block(FILE* file, PictureScratch* scratch, std::size_t* block_byt
     // A bfOffBits before this point cannot be right: the pixels are taken to
     // follow at once.
     if (off_bits > input.offset) skip_bytes(input, off_bits - input.offset);
-    read_pixels(input, layout, packed_dib_pixels(packed));
+    if (!read_pixels(input, layout, packed_dib_pixels(packed), scratch)) {
+        drop_picture_block(scratch, packed);
+        return nullptr;
+    }
     return packed;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gif_lib.h>
 
+#include "pictures/frame_placement.h"
 #include "pictures/picture_budget.h"
 #include "pictures/picture_scratch.h"
 
@@ -59,29 +60,42 @@ int find_first_frame(GifFileType* gif, int* transparent) {
 }
 
 // Reads the first frame into a block from scratch when given, else a fresh
-// GlobalAlloc block; null when refused.
-void* read_gif_block(std::FILE* file, PictureScratch* scratch, std::size_t* block_bytes) {
+// GlobalAlloc block: the screen, or with a box and a frame that is a small
+// part of a vast screen, the screen fitted into the box with the frame at
+// its place. 0 when refused or stopped.
+int read_gif_picture(std::FILE* file, int box_width, int box_height, PictureScratch* scratch,
+                     ScratchPicture* picture) {
     GifRead read;
     read.scratch = scratch;
-    const std::uint64_t file_bytes = stream_bytes_left(file);
     int error = 0;
     read.gif = DGifOpen(file, read_from_stream, &error);
-    if (!read.gif) return nullptr;
+    if (!read.gif) return 0;
     GifFileType* gif = read.gif;
     int transparent = NO_TRANSPARENT_COLOR;
-    if (!find_first_frame(gif, &transparent)) return nullptr;
+    if (!find_first_frame(gif, &transparent)) return 0;
 
     const GifImageDesc& frame = gif->Image;
     const ColorMapObject* palette = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-    if (!palette || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) return nullptr;
+    if (!palette || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) return 0;
     const std::uint64_t right = std::uint64_t(frame.Left) + std::uint64_t(frame.Width);
     const std::uint64_t bottom = std::uint64_t(frame.Top) + std::uint64_t(frame.Height);
     const std::uint64_t width = right > std::uint64_t(gif->SWidth) ? right : std::uint64_t(gif->SWidth);
     const std::uint64_t height = bottom > std::uint64_t(gif->SHeight) ? bottom : std::uint64_t(gif->SHeight);
-    const std::uint64_t pixel_bytes = width * height * 4;
-    if (pixel_bytes > packed_dib_max_bytes || !within_budget(width * height, file_bytes, gif_pixels_per_byte, gif_free_pixels)) {
-        return nullptr;
+    // Comments, other extensions and later frames carry nothing of this one;
+    // a screen any file may have needs no look at the frame's data.
+    if (width * height > gif_free_pixels &&
+        !within_budget(width * height, gif_frame_data_bytes(file), gif_pixels_per_byte, gif_free_pixels)) {
+        return 0;
     }
+    const int placed = frame_is_placed(width, height, std::uint64_t(frame.Width), std::uint64_t(frame.Height),
+                                       box_width, box_height) && scratch;
+    // The block: the screen, or the frame alone when it is placed.
+    const std::uint64_t block_width = placed ? std::uint64_t(frame.Width) : width;
+    const std::uint64_t block_height = placed ? std::uint64_t(frame.Height) : height;
+    const std::uint64_t left = placed ? 0 : std::uint64_t(frame.Left);
+    const std::uint64_t top = placed ? 0 : std::uint64_t(frame.Top);
+    const std::uint64_t pixel_bytes = block_width * block_height * 4;
+    if (pixel_bytes > packed_dib_max_bytes) return 0;
 
     // The palette as pixels: transparent and missing entries black.
     std::uint32_t colors[256] = {};
@@ -91,16 +105,17 @@ void* read_gif_block(std::FILE* file, PictureScratch* scratch, std::size_t* bloc
     }
     if (transparent >= 0 && transparent < 256) colors[transparent] = 0;
 
-    *block_bytes = std::size_t(40 + pixel_bytes);
-    read.block = take_picture_block(scratch, *block_bytes);
+    const std::size_t block_bytes = std::size_t(40 + pixel_bytes);
+    read.block = take_picture_block(scratch, block_bytes);
     const std::size_t frame_width = std::size_t(frame.Width);
     read.indices = static_cast<GifPixelType*>(scratch ? scratch_take(&scratch->rows, frame_width) : std::malloc(frame_width));
-    if (!read.block || !read.indices) return nullptr;
+    if (!read.block || !read.indices) return 0;
     BYTE* pixels = static_cast<BYTE*>(read.block) + 40;
-    const std::size_t stride = std::size_t(width) * 4;
-    // What the frame does not paint is black; a frame that covers the screen
+    const std::size_t stride = std::size_t(block_width) * 4;
+    // What the frame does not paint is black; a frame that covers the block
     // row by row paints every pixel unless the file breaks off.
-    const bool covers = frame.Left == 0 && frame.Top == 0 && right == width && bottom == height && !frame.Interlace;
+    const bool covers = left == 0 && top == 0 && left + std::uint64_t(frame.Width) == block_width &&
+                        top + std::uint64_t(frame.Height) == block_height && !frame.Interlace;
     if (!covers) std::memset(pixels, 0, std::size_t(pixel_bytes));
 
     // Interlaced frames come in four passes: every 8th row from 0, every 8th
@@ -111,10 +126,11 @@ void* read_gif_block(std::FILE* file, PictureScratch* scratch, std::size_t* bloc
     for (int pass = 0; pass < passes; ++pass) {
         const int step = frame.Interlace ? kRowStep[pass] : 1;
         for (int y = frame.Interlace ? kFirstRow[pass] : 0; y < frame.Height; y += step) {
-            const std::size_t row = std::size_t(height - 1 - (std::uint64_t(frame.Top) + std::uint64_t(y)));
-            BYTE* target = pixels + row * stride + std::size_t(frame.Left) * 4;
+            if (scratch_stopped(scratch)) return 0;
+            const std::size_t row = std::size_t(block_height - 1 - (top + std::uint64_t(y)));
+            BYTE* target = pixels + row * stride + std::size_t(left) * 4;
             if (DGifGetLine(gif, read.indices, frame.Width) == GIF_ERROR) {
-                if (rows_read == 0) return nullptr;
+                if (rows_read == 0) return 0;
                 // The rows not read yet stay black: those from here on, when
                 // the frame came in order (the rest is already clear otherwise).
                 if (covers) std::memset(pixels, 0, (row + 1) * stride);
@@ -126,21 +142,25 @@ void* read_gif_block(std::FILE* file, PictureScratch* scratch, std::size_t* bloc
         }
     }
 
-    packed_dib_write_32_bit_header(read.block, LONG(width), LONG(height), pixel_bytes);
-    void* block = read.block;
+    packed_dib_write_32_bit_header(read.block, LONG(block_width), LONG(block_height), pixel_bytes);
+    if (placed) {
+        const FramePlace place{frame.Left, frame.Top, int(width), int(height)};
+        return place_frame_in_fitted_canvas(read.block, block_bytes, frame.Width, frame.Height, place, box_width,
+                                            box_height, scratch, picture);
+    }
+    *picture = ScratchPicture{read.block, block_bytes, LONG(width), LONG(height)};
     read.block = nullptr;
-    return block;
+    return 1;
 }
 
 }  // namespace
 
 PackedDib read_gif(std::FILE* file) {
-    std::size_t block_bytes = 0;
-    return read_gif_block(file, nullptr, &block_bytes);
+    ScratchPicture picture{};
+    return read_gif_picture(file, 0, 0, nullptr, &picture) ? picture.block : nullptr;
 }
 
-int read_gif_to_scratch(std::FILE* file, PictureScratch* scratch, ScratchPicture* picture) {
-    std::size_t block_bytes = 0;
-    void* block = read_gif_block(file, scratch, &block_bytes);
-    return whole_scratch_picture(block, block_bytes, picture);
+int read_gif_to_scratch(std::FILE* file, int box_width, int box_height, PictureScratch* scratch,
+                        ScratchPicture* picture) {
+    return read_gif_picture(file, box_width, box_height, scratch, picture);
 }

@@ -14,12 +14,17 @@
 // transparency is laid over black. Interlaced frames are put in order. A
 // file cut short keeps the rows it holds, the rest black, but a frame
 // without any row is refused; so are a file without a frame or a palette
-// and one whose screen is out of proportion to the file (see
+// and one whose screen is out of proportion to the first frame's data (see
 // picture_budget.h).
 PackedDib read_gif(std::FILE* file);
 
 struct PictureScratch;
 struct ScratchPicture;
 
-// For the picture loader: the same into the scratch's block. 0 when refused.
-int read_gif_to_scratch(std::FILE* file, PictureScratch* scratch, ScratchPicture* picture);
+// For the picture loader: the same into the scratch, but for a frame that
+// is a small part of a vast screen: that goes into the screen fitted into
+// the box (frame_placement.h), the screen's own size beside it. A box with a
+// side of 0 wants the whole screen. 0 when refused, or when the scratch's
+// stop was seen (checked between rows).
+int read_gif_to_scratch(std::FILE* file, int box_width, int box_height, PictureScratch* scratch,
+                        ScratchPicture* picture);

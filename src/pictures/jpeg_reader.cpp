@@ -26,13 +26,22 @@ struct JpegErrorManager {
     std::longjmp(reinterpret_cast<JpegErrorManager*>(decoder->err)->jump, 1);
 }
 
+// libjpeg's progress hook and what it watches: the scan count, and the
+// thread's stop.
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    const PictureScratch* scratch;
+};
+
 // Every progressive scan is a pass over the whole picture, and the JPEG
 // standard sets no limit on their number: a small file of thousands of scans
 // would take seconds. libjpeg calls this at least once a scan while it reads
-// the scans in jpeg_start_decompress.
-void limit_scans(j_common_ptr common) {
+// the scans in jpeg_start_decompress, and once for every scanline read, so a
+// stop ends the decode within a row.
+void watch_progress(j_common_ptr common) {
     auto decoder = reinterpret_cast<j_decompress_ptr>(common);
-    if (decoder->input_scan_number > jpeg_max_scans) {
+    const auto* progress = reinterpret_cast<const JpegProgress*>(decoder->progress);
+    if (decoder->input_scan_number > jpeg_max_scans || scratch_stopped(progress->scratch)) {
         decoder->err->msg_code = JERR_NOTIMPL;
         (*decoder->err->error_exit)(common);
     }
@@ -168,6 +177,7 @@ struct JpegDecode {
 int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layout, PictureScratch* scratch,
                 JpegDecode* result) {
     const std::uint64_t file_bytes = stream_bytes_left(file);
+    const std::int64_t file_start = stream_position(file);
     jpeg_decompress_struct decoder{};
     JpegErrorManager error;
     void* volatile block = nullptr;
@@ -186,9 +196,10 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     jpeg_create_decompress(&decoder);
     // Without a backing store, libjpeg fails when a picture needs more.
     decoder.mem->max_memory_to_use = jpeg_max_memory;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = limit_scans;
-    decoder.progress = &progress;
+    JpegProgress progress{};
+    progress.manager.progress_monitor = watch_progress;
+    progress.scratch = scratch;
+    decoder.progress = &progress.manager;
     jpeg_stdio_src(&decoder, file);
     jpeg_read_header(&decoder, TRUE);
 
@@ -199,7 +210,19 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     const JDIMENSION block_height =
         layout == JPEG_FULL_SIZE_BLOCK ? decoder.image_height : scaled_part(decoder.image_height, factor);
     const std::uint64_t image_bytes = pixel_area_size(block_width, block_height);
-    if (image_bytes == 0 || !within_budget(image_pixels, file_bytes, jpeg_pixels_per_byte, jpeg_free_pixels)) {
+    // Only a claim beyond what any file may have is weighed against the
+    // picture's own bytes, which takes a look at the file's segments.
+    int within = within_budget(image_pixels, file_bytes, jpeg_pixels_per_byte, jpeg_free_pixels);
+    if (within && image_pixels > jpeg_free_pixels && file_start >= 0) {
+        // libjpeg has read ahead into its buffer: the stream goes back to
+        // where it left it.
+        const std::int64_t here = stream_position(file);
+        stream_seek_to(file, file_start);
+        const std::uint64_t picture_bytes = jpeg_picture_bytes(file, file_bytes);
+        within = here >= 0 && stream_seek_to(file, here) &&
+                 within_budget(image_pixels, picture_bytes, jpeg_pixels_per_byte, jpeg_free_pixels);
+    }
+    if (image_bytes == 0 || !within) {
         jpeg_destroy_decompress(&decoder);
         return 0;
     }

@@ -10,6 +10,28 @@
 // UINT64_MAX when the stream cannot tell.
 std::uint64_t stream_bytes_left(std::FILE* file);
 
+// The stream's position in 64 bits (long is 32-bit on Windows), -1 when it
+// cannot tell; going back to one, 1 when done.
+std::int64_t stream_position(std::FILE* file);
+int stream_seek_to(std::FILE* file, std::int64_t position);
+
+// Padding weighs nothing: a claim is weighed against the bytes that can
+// carry picture data, not against comments, unknown chunks or bytes after
+// the end. These count them from the stream's position (which is kept), at
+// most `file_bytes` (stream_bytes_left).
+//
+// JPEG: all but the comment and application segments before the first
+// scan (Exif, its thumbnail, colour profiles) and what follows the last
+// end-of-image marker behind it.
+std::uint64_t jpeg_picture_bytes(std::FILE* file, std::uint64_t file_bytes);
+// GIF, at the first byte after a frame's descriptor (where giflib leaves
+// the stream): the frame's own coded data, its data sub-blocks.
+std::uint64_t gif_frame_data_bytes(std::FILE* file);
+// WebP, the whole file in memory: the bitstream chunks (VP8, VP8L, ALPH),
+// those inside the frames of an animation included, as much of each as the
+// file holds.
+std::uint64_t webp_picture_bytes(const std::uint8_t* bytes, std::size_t size);
+
 // BMP rows: a file cut short still shows with its missing rows black, but it
 // must supply an eighth of its pixel bytes; pictures of up to 1 MiB show
 // however short the file is.
@@ -39,16 +61,25 @@ inline constexpr std::uint64_t png_bytes_per_byte = 1032;
 inline constexpr std::uint64_t png_free_block_bytes = std::uint64_t(64) << 20;
 
 // GIF: an LZW code of at most 12 bits stands for at most 4096 pixels, so a
-// file holds fewer than 2731 pixels a byte; the rest of a frame's screen
-// costs no bytes at all, so the whole screen counts.
+// frame's data holds fewer than 2731 pixels a byte; the rest of a frame's
+// screen costs no bytes at all, so the whole screen counts against the data
+// of the frame shown.
 inline constexpr std::uint64_t gif_pixels_per_byte = 4096;
 inline constexpr std::uint64_t gif_free_pixels = std::uint64_t(1) << 22;
 
 // WebP: a lossless picture of one colour costs next to nothing at any size,
 // so no bound follows from the format; real pictures, flat graphics
-// included, stay far below 1024 pixels a byte.
+// included, stay far below 1024 pixels a byte. An animation's canvas counts
+// against the data of all its frames.
 inline constexpr std::uint64_t webp_pixels_per_byte = 1024;
 inline constexpr std::uint64_t webp_free_pixels = std::uint64_t(1) << 22;
+
+// A first frame that is a small part of a vast canvas (a GIF's screen, an
+// animated WebP's canvas) is placed into the fitted picture, the canvas
+// never made: a canvas above this many bytes, at least this many times the
+// frame's pixels. Smaller canvases are made as they always were.
+inline constexpr std::uint64_t placed_canvas_bytes = std::uint64_t(64) << 20;
+inline constexpr std::uint64_t placed_canvas_per_frame = 4;
 
 // The system's decoders read formats Korvane does not know (fax TIFFs pack
 // a page into a few hundred bytes): a generous allowance, then the same

@@ -90,7 +90,7 @@ int read_picture_to_scratch(const PathChar* path, int box_width, int box_height,
     case PictureFormat::Jpeg: read = read_jpeg_to_scratch(file, box_width, box_height, scratch, picture); break;
     case PictureFormat::Png: read = read_png_to_scratch(file, scratch, picture); break;
     case PictureFormat::Bmp: read = read_bmp_to_scratch(file, scratch, picture); break;
-    case PictureFormat::Gif: read = read_gif_to_scratch(file, scratch, picture); break;
+    case PictureFormat::Gif: read = read_gif_to_scratch(file, box_width, box_height, scratch, picture); break;
     case PictureFormat::Webp: read = read_webp_to_scratch(file, box_width, box_height, scratch, picture); break;
     case PictureFormat::Unknown: break;
     }

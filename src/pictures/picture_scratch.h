@@ -31,6 +31,12 @@ struct PictureScratch {
     std::size_t kept_most;
 };
 
+// 1 once the scratch's stop is set: the reader or the scaler gives the
+// picture up at once. Null is a scratch without one.
+inline int scratch_stopped(const PictureScratch* scratch) {
+    return scratch && scratch->stop && scratch->stop->load(std::memory_order_relaxed) != 0;
+}
+
 // What stays kept after a picture: buffers that together grew beyond this
 // (a picture far larger than the usual ones) are given back.
 inline constexpr std::size_t picture_scratch_kept_bytes = std::size_t(64) << 20;
@@ -43,7 +49,9 @@ void* scratch_take(ScratchBuffer* buffer, std::size_t bytes);
 // exceed what the scratch may keep.
 void picture_scratch_trim(PictureScratch* scratch);
 
-// Gives everything back; the scratch stays usable.
+// Gives everything back; the scratch stays usable. Once its stop is set,
+// large buffers are given back a moment later by a thread of their own, so
+// that a stopped decoder ends at once.
 void picture_scratch_free(PictureScratch* scratch);
 
 // A picture a reader left in the scratch: the packed DIB at block,

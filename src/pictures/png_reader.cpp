@@ -119,6 +119,13 @@ void release(PngRead& read) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+// libpng calls this after every row (of every pass): a stop ends the decode
+// there, through the error exit.
+void on_png_row(png_structp png, png_uint_32, int) {
+    const auto* read = static_cast<const PngRead*>(png_get_error_ptr(png));
+    if (scratch_stopped(read->scratch)) png_error(png, "stopped");
+}
+
 // Decodes the rows into read->block; 0 when the picture is refused or libpng
 // fails (which jumps back here).
 int decode_png(PngRead* read) {
@@ -240,7 +247,7 @@ void* read_png_block(std::FILE* file, PictureScratch* scratch, std::size_t* bloc
 
     // Errors jump back without a word: libpng's own messages would reach
     // standard error for every damaged file.
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, on_png_error, on_png_warning);
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, on_png_error, on_png_warning);
     if (!read.png) return nullptr;
     read.info = png_create_info_struct(read.png);
     if (!read.info) {
@@ -249,6 +256,7 @@ void* read_png_block(std::FILE* file, PictureScratch* scratch, std::size_t* bloc
     }
     png_init_io(read.png, file);
     png_set_sig_bytes(read.png, 8);
+    if (scratch && scratch->stop) png_set_read_status_fn(read.png, on_png_row);
     // Chunks that nothing here reads are skipped unread: a text, scale or
     // palette-suggestion chunk may claim hundreds of megabytes.
     static const png_byte kNeverRead[] = "sCAL\0sPLT\0tEXt\0zTXt\0iTXt\0pCAL\0eXIf";

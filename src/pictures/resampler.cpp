@@ -403,28 +403,34 @@ void finish_shrink(YShrink<Sum>& shrink) {
 
 // Runs a y shrink from sh rows to th rows of width pixels over the rows that
 // row_of(y, buffer) delivers (it may fill the buffer of width pixels it is
-// given, or point elsewhere), writing the target rows.
+// given, or point elsewhere), writing the target rows; 0 when the scratch's
+// stop ends it between rows.
 template <typename Sum, typename RowOf>
-int shrink_y_streamed(const SpanTable& span, int width, int sh, RGBQUAD* target, int th, RowOf&& row_of) {
+int shrink_y_streamed(const SpanTable& span, int width, int sh, RGBQUAD* target, int th, RowOf&& row_of,
+                      const PictureScratch* scratch) {
     const std::size_t w = std::size_t(width);
     MallocPtr<Sum> sums = allocate_zeroed<Sum>(4 * w);
     MallocPtr<RGBQUAD> run_first = allocate_zeroed<RGBQUAD>(w);
     MallocPtr<RGBQUAD> buffer = allocate_zeroed<RGBQUAD>(w);
     if (!sums || !run_first || !buffer) return 0;
     YShrink<Sum> shrink{span, w, sh, th, sums.get(), run_first.get(), target, 0};
-    for (int y = 0; y < sh; ++y) feed_row(shrink, row_of(y, buffer.get()), y);
+    for (int y = 0; y < sh; ++y) {
+        if (scratch_stopped(scratch)) return 0;
+        feed_row(shrink, row_of(y, buffer.get()), y);
+    }
     finish_shrink(shrink);
     return 1;
 }
 
 template <typename RowOf>
-int shrink_y_from(int width, int sh, RGBQUAD* target, int th, RowOf&& row_of) {
+int shrink_y_from(int width, int sh, RGBQUAD* target, int th, RowOf&& row_of,
+                  const PictureScratch* scratch = nullptr) {
     ScopedSpanTable span(sh, th);
     if (!span.made) return 0;
     if (longest_run(span.table, th) > kLongest32BitRun) {
-        return shrink_y_streamed<std::uint64_t>(span.table, width, sh, target, th, row_of);
+        return shrink_y_streamed<std::uint64_t>(span.table, width, sh, target, th, row_of, scratch);
     }
-    return shrink_y_streamed<std::uint32_t>(span.table, width, sh, target, th, row_of);
+    return shrink_y_streamed<std::uint32_t>(span.table, width, sh, target, th, row_of, scratch);
 }
 
 // The result bitmap of one call, deleted unless handed out.
@@ -577,25 +583,35 @@ HBITMAP scale_packed_dib(PackedDib packed, int sw, int sh, int tw, int th) {
 HBITMAP scale_dib_block(const void* block, std::size_t block_bytes, int sw, int sh, int tw, int th,
                         PictureScratch* scratch) {
     if (sw == INT_MIN || sh == INT_MIN || tw == INT_MIN || th == INT_MIN) return nullptr;
+    // The result is the only bitmap made.
+    OwnedDib result(magnitude(tw), magnitude(th));
+    if (!result.bitmap || !scale_dib_block_into(block, block_bytes, sw, sh, tw, th, result.pixels, scratch)) {
+        return nullptr;
+    }
+    return result.release();
+}
+
+int scale_dib_block_into(const void* block, std::size_t block_bytes, int sw, int sh, int tw, int th,
+                         RGBQUAD* pixels, PictureScratch* scratch) {
+    if (sw == INT_MIN || sh == INT_MIN || tw == INT_MIN || th == INT_MIN) return 0;
     sw = magnitude(sw);
     sh = magnitude(sh);
     tw = magnitude(tw);
     th = magnitude(th);
-    if (!sw || !sh || !tw || !th) return nullptr;
+    if (!sw || !sh || !tw || !th || !pixels) return 0;
     auto decoder = allocate_zeroed<DibDecoder>(1);
-    if (!decoder || !dib_decoder_open(block, block_bytes, decoder.get())) return nullptr;
+    if (!decoder || !dib_decoder_open(block, block_bytes, decoder.get())) return 0;
     ScratchOfCall memory(scratch);
+    const PictureScratch* stop = memory.scratch;
 
-    // The result is the only bitmap made: the conversion feeds the x pass
-    // one row at a time and the x pass feeds the y pass. Run-length pictures
-    // decode only as a whole, and enlarging in y needs the x pass's rows,
-    // which are fewer than the result's.
-    OwnedDib result(tw, th);
-    if (!result.bitmap) return nullptr;
+    // The conversion feeds the x pass one row at a time and the x pass feeds
+    // the y pass. Run-length pictures decode only as a whole, and enlarging
+    // in y needs the x pass's rows, which are fewer than the result's. A stop
+    // ends the scaling between rows.
     RGBQUAD* converted = nullptr;
     if (dib_decoder_is_rle(*decoder)) {
         converted = take_pixels(&memory.scratch->converted, sw, sh);
-        if (!converted) return nullptr;
+        if (!converted) return 0;
         std::memset(converted, 0, std::size_t(sw) * std::size_t(sh) * sizeof *converted);
         dib_decode_top_left(*decoder, converted, sw, sh);
     }
@@ -603,7 +619,7 @@ HBITMAP scale_dib_block(const void* block, std::size_t block_bytes, int sw, int 
     MallocPtr<RGBQUAD> source_row;
     if (sw != tw) {
         source_row = allocate_zeroed<RGBQUAD>(std::size_t(sw));
-        if (!source_row || !make_x_pass(sw, tw, &x_pass)) return nullptr;
+        if (!source_row || !make_x_pass(sw, tw, &x_pass)) return 0;
     }
     // Row y (bottom first) after the x pass: written to out, or, when the
     // width stays, possibly a row of the whole-picture conversion itself.
@@ -624,21 +640,23 @@ HBITMAP scale_dib_block(const void* block, std::size_t block_bytes, int sw, int 
     const std::size_t w = std::size_t(tw);
     if (sh == th) {
         for (int y = 0; y < sh; ++y) {
-            RGBQUAD* out = result.pixels + std::size_t(y) * w;
+            if (scratch_stopped(stop)) return 0;
+            RGBQUAD* out = pixels + std::size_t(y) * w;
             const RGBQUAD* row = scaled_row(y, out);
             if (row != out) std::memcpy(out, row, w * sizeof *out);
         }
     } else if (sh > th) {
-        if (!shrink_y_from(tw, sh, result.pixels, th, scaled_row)) return nullptr;
+        if (!shrink_y_from(tw, sh, pixels, th, scaled_row, stop)) return 0;
     } else {
         RGBQUAD* rows = take_pixels(&memory.scratch->scaled_rows, tw, sh);
-        if (!rows) return nullptr;
+        if (!rows) return 0;
         for (int y = 0; y < sh; ++y) {
+            if (scratch_stopped(stop)) return 0;
             RGBQUAD* out = rows + std::size_t(y) * w;
             const RGBQUAD* row = scaled_row(y, out);
             if (row != out) std::memcpy(out, row, w * sizeof *out);
         }
-        if (!enlarge_y(rows, tw, sh, result.pixels, th)) return nullptr;
+        if (!enlarge_y(rows, tw, sh, pixels, th)) return 0;
     }
-    return result.release();
+    return 1;
 }

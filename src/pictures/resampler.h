@@ -28,6 +28,12 @@ struct PictureScratch;
 HBITMAP scale_dib_block(const void* block, std::size_t block_bytes, int sw, int sh, int tw, int th,
                         PictureScratch* scratch);
 
+// The same into the caller's tw x th pixels (rows without filler, bottom row
+// first); 1 when done, 0 when it cannot be, or the scratch's stop was seen
+// (checked between rows).
+int scale_dib_block_into(const void* block, std::size_t block_bytes, int sw, int sh, int tw, int th,
+                         RGBQUAD* pixels, PictureScratch* scratch);
+
 // The pixel at column x, row y, or null outside the bitmap.
 RGBQUAD* pixel_at(RGBQUAD* pixels, int x, int y, int width, int height);
 const RGBQUAD* pixel_at(const RGBQUAD* pixels, int x, int y, int width, int height);

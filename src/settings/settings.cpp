@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <climits>
 #include <cstring>
 
 #include "settings/font_text.h"
@@ -35,6 +36,7 @@ struct SettingKey {
     KeyKind kind;
     SaveRule rule;
     int default_number;
+    int lowest_number;  // smaller numbers are taken as this one
     const char* default_text;
     DWORD text_size;   // buffer size the text is read with, terminator included
     DWORD field_size;  // size of the field it is kept in
@@ -43,16 +45,17 @@ struct SettingKey {
     char* (*text)(const SettingsTargets&);
 };
 
-#define KORVANE_NUMBER(section, key, rule, fallback, lvalue)                                          \
+#define KORVANE_NUMBER(section, key, rule, fallback, lvalue) KORVANE_NUMBER_FROM(section, key, rule, fallback, INT_MIN, lvalue)
+#define KORVANE_NUMBER_FROM(section, key, rule, fallback, lowest, lvalue)                             \
     SettingKey {                                                                                       \
-        section, key, KeyKind::Number, SaveRule::rule, fallback, nullptr, 0, 0,                        \
+        section, key, KeyKind::Number, SaveRule::rule, fallback, lowest, nullptr, 0, 0,                \
             [](const SettingsTargets& t) { return int(lvalue); },                                      \
             [](const SettingsTargets& t, int value) { lvalue = static_cast<decltype(lvalue)>(value); }, \
             nullptr                                                                                    \
     }
 #define KORVANE_TEXT(section, key, rule, fallback, size, field_size, buffer)                       \
     SettingKey {                                                                                    \
-        section, key, KeyKind::Text, SaveRule::rule, 0, fallback, size, field_size, nullptr, nullptr, \
+        section, key, KeyKind::Text, SaveRule::rule, 0, INT_MIN, fallback, size, field_size, nullptr, nullptr, \
             [](const SettingsTargets& t) -> char* { return buffer; }                                \
     }
 
@@ -71,7 +74,8 @@ const SettingKey kSettingKeys[] = {
     KORVANE_NUMBER("picture", "Orientation", Always, 1, t.settings->picture.Orientation),
     KORVANE_NUMBER("thumbnail", "Threads", Always, 0, t.settings->thumbnail.Threads),
     KORVANE_NUMBER("cache", "Use", Always, 1, t.settings->cache.Use),
-    KORVANE_NUMBER("cache", "MaxMB", Always, 256, t.settings->cache.MaxMB),
+    // Less than a megabyte is the smallest cache, one megabyte.
+    KORVANE_NUMBER_FROM("cache", "MaxMB", Always, 256, 1, t.settings->cache.MaxMB),
     KORVANE_NUMBER("window", "WindowRestore", Always, 1, t.settings->WindowRestore),
     KORVANE_NUMBER("window", "WindowState", KeepUnlessRestoring, 1, t.placement->showCmd),
     KORVANE_NUMBER("window", "WindowFlags", KeepUnlessRestoring, 1, t.placement->flags),
@@ -80,7 +84,8 @@ const SettingKey kSettingKeys[] = {
     KORVANE_NUMBER("window", "WindowWidth", KeepUnlessRestoring, CW_USEDEFAULT, t.placement->rcNormalPosition.right),
     KORVANE_NUMBER("window", "WindowHeight", KeepUnlessRestoring, CW_USEDEFAULT,
                    t.placement->rcNormalPosition.bottom),
-    SettingKey{"font", "TextLogFont", KeyKind::Font, SaveRule::Always, 0, nullptr, 0, 0, nullptr, nullptr, nullptr},
+    SettingKey{"font", "TextLogFont", KeyKind::Font, SaveRule::Always, 0, INT_MIN, nullptr, 0, 0, nullptr, nullptr,
+               nullptr},
     KORVANE_NUMBER("window", "SaveFolderPos", Always, 1, t.settings->SaveFolderPos),
     KORVANE_TEXT("window", "Folder", OnlyWithFolderPos, "", MAX_PATH - 1, MAX_PATH, t.folder_path),
     KORVANE_NUMBER("window", "FolderSpecial", OnlyWithFolderPos, 0, *t.special_folder),
@@ -90,12 +95,15 @@ const SettingKey kSettingKeys[] = {
 };
 
 #undef KORVANE_NUMBER
+#undef KORVANE_NUMBER_FROM
 #undef KORVANE_TEXT
 
-// A null file reads as a missing one: every key gives its default.
+// A null file reads as a missing one: every key gives its default. The
+// number is the one used, and so the one a save writes back.
 int read_number(const SettingKey& key, const char* file) {
     if (!file) return key.default_number;
-    return int(GetPrivateProfileIntA(key.section, key.key, key.default_number, file));
+    const int number = ini_read_int(key.section, key.key, key.default_number, file);
+    return number < key.lowest_number ? key.lowest_number : number;
 }
 
 void read_text(const SettingKey& key, char* out, const char* file) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#include <sqlite3.h>
 
 #include "cache/thumbnail_row.h"
 #include "pictures/resampler.h"
@@ -267,6 +270,81 @@ TEST_F(CacheTest, FilesThatWentTakeTheirRowsWithThem) {
     thumbnail_cache_forget(cache, a.c_str());
     thumbnail_cache_flush(cache);
     EXPECT_TRUE(look_up(key_of(a)).empty());
+}
+
+// Another Korvane in the middle of writing its thumbnails: its write lock
+// on the file, held until the object goes.
+struct WriterOfAnotherProcess {
+    sqlite3* db = nullptr;
+    explicit WriterOfAnotherProcess(const Path& file, const char* writing = "UPDATE thumbnails SET used = used + 1") {
+#ifdef _WIN32
+        std::string name(std::size_t(WideCharToMultiByte(CP_UTF8, 0, file.c_str(), -1, nullptr, 0, nullptr, nullptr)),
+                         '\0');
+        WideCharToMultiByte(CP_UTF8, 0, file.c_str(), -1, name.data(), int(name.size()), nullptr, nullptr);
+#else
+        const std::string& name = file;
+#endif
+        EXPECT_EQ(sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, (std::string("BEGIN IMMEDIATE; ") + writing).c_str(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    void commit() {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ~WriterOfAnotherProcess() {
+        commit();
+        sqlite3_close(db);
+    }
+};
+
+// Busy is never unusable: a cache opened while another holds the file's
+// write lock (longer than any wait for it) opens that file, reads it at
+// once, and writes once the lock is free; no second file is made.
+TEST_F(CacheTest, ACacheOpenedWhileAnotherWritesUsesTheSameFile) {
+    reopen();
+    const Path a = path_of("a.jpg");
+    const std::vector<unsigned char> stored = store(key_of(a));
+    thumbnail_cache_flush(cache);
+    const Path elsewhere = path_of("elsewhere.db");
+    ThumbnailCache* second = nullptr;
+    {
+        WriterOfAnotherProcess writing(database);
+        second = thumbnail_cache_open({database, elsewhere}, std::uint64_t(256) << 20);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(thumbnail_cache_file(second), database);
+        OwnedThumbnail found;
+        EXPECT_EQ(thumbnail_cache_look_up(second, key_of(a), &found.result), 1);
+    }
+    const Path b = path_of("b.jpg");
+    OwnedThumbnail made;
+    made.result = noise_thumbnail(400, 300, 128, 7);
+    thumbnail_cache_store(second, key_of(b), made.result);
+    thumbnail_cache_flush(second);
+    thumbnail_cache_close(second);
+    EXPECT_EQ(look_up(key_of(b)), pixels_of(made.result.bitmap));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(elsewhere)));
+}
+
+// A file another process is making, its lock held longer than a write
+// waits for it: the cache tries again rather than take the next place.
+TEST_F(CacheTest, AFileAnotherIsMakingIsWaitedFor) {
+    const Path elsewhere = path_of("elsewhere.db");
+    ThumbnailCache* second = nullptr;
+    {
+        WriterOfAnotherProcess making(database, "CREATE TABLE making(x)");
+        second = thumbnail_cache_open({database, elsewhere}, std::uint64_t(256) << 20);
+        ASSERT_NE(second, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+    }
+    OwnedThumbnail made;
+    made.result = noise_thumbnail(400, 300, 128, 3);
+    thumbnail_cache_store(second, key_of(path_of("a.jpg")), made.result);
+    thumbnail_cache_flush(second);
+    EXPECT_EQ(thumbnail_cache_file(second), database);
+    thumbnail_cache_close(second);
+    reopen();
+    EXPECT_EQ(look_up(key_of(path_of("a.jpg"))), pixels_of(made.result.bitmap));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(elsewhere)));
 }
 
 // Two processes share the file as two caches on it do; decoders look up

@@ -134,6 +134,13 @@ e2e_click_into() { # window x y
 # other active while it is there.
 e2e_close_korvane() {
     xdotool windowfocus --sync "$window" key alt+F4
+    # With no window manager, a window whose own dialog has just closed may
+    # be left without the keyboard (a test's fact, not Korvane's): a click on
+    # its caption gives it back, and Alt+F4 goes again.
+    if ! e2e_until '! kill -0 "$pid" 2>/dev/null' 3; then
+        xdotool mousemove --window "$window" 60 8 click 1 2>/dev/null || true
+        xdotool windowfocus --sync "$window" key alt+F4
+    fi
     e2e_until '! kill -0 "$pid" 2>/dev/null' || fail "Korvane did not exit after Alt+F4"
     local status=0
     wait "$pid" || status=$?

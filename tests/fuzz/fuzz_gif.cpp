@@ -19,8 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static PictureScratch scratch{};
     ScratchPicture picture{};
     std::fseek(file, 0, SEEK_SET);
-    if (read_gif_to_scratch(file, &scratch, &picture) && picture.block_bytes != 40 + std::size_t(picture.width) * 4 * picture.height) {
-        __builtin_trap();
+    const int box = int(size % 3) * 48;
+    if (read_gif_to_scratch(file, box, box, &scratch, &picture)) {
+        const BITMAPINFOHEADER* header = packed_dib_header(picture.block);
+        // The screen at its own size, or a frame placed into the screen fitted into the box.
+        const bool own_size = header->biWidth == picture.width && header->biHeight == picture.height;
+        const bool fitted = box && header->biWidth <= box && header->biHeight <= box;
+        if ((!own_size && !fitted) ||
+            picture.block_bytes != 40 + std::size_t(header->biWidth) * 4 * std::size_t(header->biHeight)) {
+            __builtin_trap();
+        }
     }
     std::fclose(file);
     return 0;

@@ -285,6 +285,54 @@ TEST_F(SettingsFile, OddValuesAreTakenAsTheyCome) {
     EXPECT_EQ(std::string(settings.TextLogFont.lfFaceName), std::string(31, 'L'));
 }
 
+// A number is written back as it was used: beyond 32 bits it is the key's
+// default, never a wrapped value; a cache limit below one megabyte is one.
+TEST_F(SettingsFile, NumbersAreWrittenBackAsTheyWereUsed) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* stored;
+        int used;
+    };
+    const Case cases[] = {
+        {"size", "IconSizeX", "99999999999", 32},
+        {"size", "IconSizeY", "-2147483649", 32},
+        {"size", "IconSpace", "abc", 0},  // no number, as the profile functions read it
+        {"color", "FileNameColor", "2147483648", 0},
+        {"color", "SizeColor", "-2147483648", INT_MIN},
+        {"color", "PictColor", "12abc", 12},
+        {"color", "ForcusColor", "", 15636821},
+        {"cache", "MaxMB", "0", 1},
+        {"thumbnail", "Threads", "4294967297", 0},
+    };
+    // One heading a section: the profile functions read only the first.
+    std::string text;
+    for (const Case& c : cases) {
+        if (&c == cases || std::strcmp(c.section, (&c - 1)->section)) text += std::string("[") + c.section + "]\r\n";
+        text += std::string(c.key) + "=" + c.stored + "\r\n";
+    }
+    write_file(text);
+    const Loaded loaded = load();
+    EXPECT_EQ(settings.IconSizeX, 32);
+    EXPECT_EQ(settings.IconSizeY, 32);
+    EXPECT_EQ(settings.IconSpace, 0);
+    EXPECT_EQ(settings.FileNameColor, 0u);
+    EXPECT_EQ(settings.SizeColor, COLORREF(INT_MIN));
+    EXPECT_EQ(settings.PictColor, 12u);
+    EXPECT_EQ(settings.ForcusColor, 15636821u);
+    EXPECT_EQ(settings.cache.MaxMB, 1);
+    EXPECT_EQ(settings.thumbnail.Threads, 0);
+    save("", 0, loaded.placement);
+    const std::string saved = file_text();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_NE(saved.find(std::string(c.key) + "=" + std::to_string(c.used) + "\r\n"), std::string::npos);
+    }
+    write_file("[cache]\r\nMaxMB=-5\r\n");
+    load();
+    EXPECT_EQ(settings.cache.MaxMB, 1);
+}
+
 TEST_F(SettingsFile, NonTextFileLoadsWithoutHarm) {
     std::string garbage;
     for (int i = 0; i < 4096; ++i) garbage += char((i * 7919 + i / 13) & 0xFF);
