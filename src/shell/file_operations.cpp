@@ -1,5 +1,8 @@
 #include "shell/file_operations.h"
 
+#include <string>
+#include <utility>
+
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -96,6 +99,29 @@ int recycle_bin_takes(const WCHAR* path) {
     SHQUERYRBINFO bin{};
     bin.cbSize = sizeof bin;
     return SUCCEEDED(SHQueryRecycleBinW(root, &bin));
+}
+
+std::vector<int> recycle_bin_refusals(const WCHAR* paths) {
+    std::vector<int> refused;
+    // Volume roots already asked, with their answers.
+    std::vector<std::pair<std::wstring, int>> asked;
+    int position = 0;
+    for (const WCHAR* path = paths; path && *path; path += wide_length(path) + 1, ++position) {
+        WCHAR root[MAX_PATH];
+        if (wide_length(path) >= MAX_PATH || !GetVolumePathNameW(path, root, MAX_PATH)) {
+            refused.push_back(position);
+            continue;
+        }
+        int takes = -1;
+        for (const auto& [known, answer] : asked)
+            if (known == root) takes = answer;
+        if (takes < 0) {
+            takes = recycle_bin_takes(path);
+            asked.emplace_back(root, takes);
+        }
+        if (!takes) refused.push_back(position);
+    }
+    return refused;
 }
 
 int shortcut_name_for(const WCHAR* destination, const WCHAR* path, WCHAR* name) {
