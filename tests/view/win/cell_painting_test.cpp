@@ -127,6 +127,19 @@ TEST_F(CellPainting, ALargerThumbnailIsCroppedFromItsTopLeft) {
     EXPECT_EQ(canvas.at(133, 20), kWhite);
 }
 
+TEST_F(CellPainting, OnTheHighlightACaptionOfTheFillsOwnColourIsStillDrawnApart) {
+    Canvas canvas(cell.width, cell.height);
+    subject->thumbnail.width = 640;
+    subject->thumbnail.height = 480;
+    const COLORREF pict = settings.PictColor;
+    settings.PictColor = settings.ForcusColor;  // as close as the defaults' blue on blue, closer
+    state->currentItem = subject;
+    paint(canvas);
+    settings.PictColor = pict;
+    EXPECT_TRUE(canvas.drawn(5, 163, 133, 178, settings.ForcusColor)) << "the dimensions line shows";
+    EXPECT_EQ(canvas.at(2, 2), settings.ForcusColor) << "no focus mark for a selection of one";
+}
+
 TEST_F(CellPainting, TextLinesShowOnlyWhatTheItemHas) {
     Canvas canvas(cell.width, cell.height);
     subject->thumbnail.width = subject->thumbnail.height = 0;
