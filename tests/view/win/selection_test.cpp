@@ -283,6 +283,31 @@ TEST_F(Selection, CopyAndPasteCarryTheWholeSetInBothForms) {
     EXPECT_FALSE(exists(other.file("f004.dat")));
 }
 
+TEST_F(Selection, NamesOutsideTheCodePageTravelExactlyInASet) {
+    // Hangul and an accented letter: code page 932 holds neither.
+    const std::wstring exotic = L"\uD55C\uAE00 \u00E9t\u00E9.dat";
+    const std::wstring exotic_path = wide_text(folder.path()) + L"\\" + exotic;
+    HANDLE file = CreateFileW(exotic_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    make_file("plain.dat", 10);
+    TempDir other;
+    start();
+    set_view_client(420, 400);
+    command(IDM_SELECT_ALL);
+    ASSERT_EQ(selection_count(state), 2);
+    command(IDM_CUT);
+    HGLOBAL cut = ClipboardGetFiles();
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(paths_of(cut), (std::vector<std::wstring>{wide_text(folder.file("plain.dat")), exotic_path}));
+    GlobalFree(cut);
+    OpenFolder(view, {.path = wide_text(other.path()).c_str()}, OPEN_BY_PATH);
+    command(IDM_PASTE);
+    EXPECT_NE(GetFileAttributesW((wide_text(other.path()) + L"\\" + exotic).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(exists(other.file("plain.dat")));
+    EXPECT_EQ(GetFileAttributesW(exotic_path.c_str()), INVALID_FILE_ATTRIBUTES) << "moved";
+}
+
 TEST_F(Selection, ADragOffersEverySelectedFile) {
     make_files(5);
     start();
