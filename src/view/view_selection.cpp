@@ -170,7 +170,14 @@ void SelectionAfterRefresh(HWND view) {
     // Compared by address, as the current item is: a removed record is freed.
     if (state->selectionAnchor && ptrlist_index_of(state->listing->items, state->selectionAnchor) < 0)
         state->selectionAnchor = nullptr;
-    if (state->selectionMarked) recount(state);
+    if (!state->selectionMarked) return;
+    recount(state);
+    // Every selected item went (a delete of them): the current item, if it
+    // stayed, is the selection again, as after a click. Only Ctrl empties it.
+    if (state->selectedCount == 0 && state->currentItem) {
+        FolderItem* current = state->currentItem;
+        SelectOnly(view, current);
+    }
 }
 
 void BandBegin(HWND view, int add) {

@@ -52,7 +52,8 @@ void SelectRange(HWND view, FolderItem* to, int add);
 // Ctrl+A.
 void SelectAll(HWND view);
 // After a refresh by difference: the marks stay on the records that stayed;
-// the counts (a changed file has a new size) and the anchor follow.
+// the counts (a changed file has a new size) and the anchor follow. When
+// none of the set stayed, the current item is the selection again.
 void SelectionAfterRefresh(HWND view);
 
 // A rubber band: begun with add (Ctrl), it keeps what was selected; each

@@ -382,6 +382,21 @@ TEST_F(Selection, TheSetSurvivesARefreshASortAndANewBox) {
     EXPECT_EQ(selection_count(state), 2);
     EXPECT_EQ(status_text(), ansi("2 個選択, 6KB"));
 
+    // The whole set gone, the focus elsewhere: the current item is selected again.
+    click(item_index(state, named("c.dat")));
+    click(item_index(state, named("new.dat")), MK_CONTROL);
+    command(IDM_FOCUS_LEFT);
+    ASSERT_EQ(state->currentItem, named("d.dat"));
+    ASSERT_TRUE(DeleteFileA(folder.file("c.dat").c_str()));
+    ASSERT_TRUE(DeleteFileA(folder.file("new.dat").c_str()));
+    OnFolderChanged(view);
+    EXPECT_EQ(selection_count(state), 1);
+    EXPECT_TRUE(item_selected(state, named("d.dat")));
+    click(item_index(state, named("a.dat")));
+    click(item_index(state, named("d.dat")), MK_CONTROL);
+    make_file("new.dat", 10);
+    OnFolderChanged(view);
+
     command(IDM_SORT_NAME);  // descending now
     EXPECT_EQ(std::string(item(1)->name), "new.dat");
     EXPECT_EQ(selection_count(state), 2);
