@@ -330,6 +330,30 @@ TEST_F(Selection, ADragOffersEverySelectedFile) {
     GlobalFree(request.data);
 }
 
+TEST_F(Selection, RenameActsOnTheCurrentItemAloneAndWithNothingSelectedNotAtAll) {
+    make_files(5);
+    start();
+    set_view_client(420, 400);
+    click(1);
+    click(3, MK_SHIFT);
+    std::vector<std::string> proposed;
+    auto rename = [&] {
+        ModalAnswer answer([&](HWND dialog) {
+            proposed.push_back(ModalAnswer::text_of(dialog, 1002));
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        });
+        command(IDM_RENAME);
+    };
+    rename();
+    EXPECT_EQ(proposed, std::vector<std::string>{"f002.dat"});
+    click(3, MK_CONTROL);
+    click(2, MK_CONTROL);
+    click(1, MK_CONTROL);
+    ASSERT_EQ(selection_count(state), 0);
+    rename();
+    EXPECT_EQ(proposed.size(), 1u) << "nothing selected: no dialog";
+}
+
 TEST_F(Selection, OpenAsksOnceForSeveralFilesAndRefusesTooMany) {
     make_files(20);
     start();
