@@ -41,7 +41,13 @@ struct FolderItem {
     // null outside the file system. Every operation on the file goes through
     // it, never through the code page names. Owned (task allocator).
     WCHAR* path;
+    // The view's selection marks (the view's thread only; the thumbnail
+    // worker never reads them): ITEM_SELECTED, and ITEM_BAND_BASE while a rubber
+    // band with Ctrl keeps what was selected before it.
+    int selection_marks;
 };
+
+enum ItemSelectionMark { ITEM_SELECTED = 1, ITEM_BAND_BASE = 2 };
 
 // SFGAO_CANCOPY | CANMOVE | CANLINK | CANRENAME | CANDELETE | HASPROPSHEET |
 // DROPTARGET | LINK | SHARE | GHOSTED | FOLDER | FILESYSTEM. GHOSTED is

@@ -39,6 +39,24 @@ int shell_context_menu(HWND owner, IShellFolder* folder, LPCITEMIDLIST* items, i
     return result;
 }
 
+int shell_context_menu_verb(HWND owner, IShellFolder* folder, LPCITEMIDLIST* items, int count, const char* verb) {
+    if (!folder || !items || count <= 0 || !verb) return 0;
+    ComRef<IContextMenu> menu;
+    if (FAILED(folder->GetUIObjectOf(owner, UINT(count), items, IID_IContextMenu, nullptr, menu.put_void())))
+        return 0;
+    // Some menus know their verbs only once they were asked for their items.
+    HMENU popup = CreatePopupMenu();
+    if (popup) menu->QueryContextMenu(popup, 0, 1, 0x7FFF, CMF_DEFAULTONLY);
+    CMINVOKECOMMANDINFO invoke{};
+    invoke.cbSize = sizeof invoke;
+    invoke.hwnd = owner;
+    invoke.lpVerb = verb;
+    invoke.nShow = SW_SHOWNORMAL;
+    const int done = SUCCEEDED(menu->InvokeCommand(&invoke));
+    if (popup) DestroyMenu(popup);
+    return done;
+}
+
 LRESULT context_menu_forward(UINT message, WPARAM wparam, LPARAM lparam) {
     if (!active_context_menu) return -1;
     return active_context_menu->HandleMenuMsg(message, wparam, lparam);

@@ -1,5 +1,9 @@
 #include "shell/file_operations.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -44,6 +48,19 @@ bool is_folder(const WCHAR* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// SHFileOperationW from paths to targets (a destination ended by two zeros,
+// or a list of them), its result as a system error code.
+DWORD run_file_operation(HWND owner, UINT operation, const WCHAR* paths, const WCHAR* targets, FILEOP_FLAGS flags) {
+    SHFILEOPSTRUCTW operation_info{};
+    operation_info.hwnd = owner;
+    operation_info.wFunc = operation;
+    operation_info.pFrom = paths;
+    operation_info.pTo = targets;
+    operation_info.fFlags = flags | FOF_NOERRORUI;
+    const int result = SHFileOperationW(&operation_info);
+    return system_error_of(result, operation_info.fAnyOperationsAborted);
+}
+
 DWORD shell_file_operation(HWND owner, UINT operation, const WCHAR* paths, const WCHAR* destination,
                            FILEOP_FLAGS flags) {
     for (const WCHAR* path = paths; *path; path += wide_length(path) + 1)
@@ -54,14 +71,7 @@ DWORD shell_file_operation(HWND owner, UINT operation, const WCHAR* paths, const
     // A destination that is gone would be made anew, as a folder or a file,
     // depending on the shell.
     if (destination && !is_folder(to)) return ERROR_PATH_NOT_FOUND;
-    SHFILEOPSTRUCTW operation_info{};
-    operation_info.hwnd = owner;
-    operation_info.wFunc = operation;
-    operation_info.pFrom = paths;
-    operation_info.pTo = destination ? to : nullptr;
-    operation_info.fFlags = flags | FOF_NOERRORUI;
-    const int result = SHFileOperationW(&operation_info);
-    return system_error_of(result, operation_info.fAnyOperationsAborted);
+    return run_file_operation(owner, operation, paths, destination ? to : nullptr, flags);
 }
 
 const WCHAR* file_name_of(const WCHAR* path) {
@@ -86,7 +96,21 @@ DWORD file_copy_to(HWND owner, const WCHAR* destination, const WCHAR* paths) {
 }
 
 DWORD file_move_to(HWND owner, const WCHAR* destination, const WCHAR* paths) {
-    return shell_file_operation(owner, FO_MOVE, paths, destination, 0);
+    if (!paths || !*paths) return 0;
+    if (!*(paths + wide_length(paths) + 1)) return shell_file_operation(owner, FO_MOVE, paths, destination, 0);
+    // Several files: some shells cancel a move of several into one folder
+    // (Wine's answers ERROR_CANCELLED and moves nothing), so each gets its
+    // own destination path, under its own name.
+    if (!destination || !is_folder(destination)) return ERROR_PATH_NOT_FOUND;
+    std::vector<WCHAR> targets;
+    for (const WCHAR* path = paths; *path; path += wide_length(path) + 1) {
+        WCHAR target[MAX_PATH];
+        if (wide_length(path) >= MAX_PATH || !wide_path_join(destination, file_name_of(path), target, MAX_PATH))
+            return ERROR_FILENAME_EXCED_RANGE;
+        targets.insert(targets.end(), target, target + wide_length(target) + 1);
+    }
+    targets.push_back(0);
+    return run_file_operation(owner, FO_MOVE, paths, targets.data(), FOF_MULTIDESTFILES);
 }
 
 int recycle_bin_takes(const WCHAR* path) {
@@ -96,6 +120,29 @@ int recycle_bin_takes(const WCHAR* path) {
     SHQUERYRBINFO bin{};
     bin.cbSize = sizeof bin;
     return SUCCEEDED(SHQueryRecycleBinW(root, &bin));
+}
+
+std::vector<int> recycle_bin_refusals(const WCHAR* paths) {
+    std::vector<int> refused;
+    // Volume roots already asked, with their answers.
+    std::vector<std::pair<std::wstring, int>> asked;
+    int position = 0;
+    for (const WCHAR* path = paths; path && *path; path += wide_length(path) + 1, ++position) {
+        WCHAR root[MAX_PATH];
+        if (wide_length(path) >= MAX_PATH || !GetVolumePathNameW(path, root, MAX_PATH)) {
+            refused.push_back(position);
+            continue;
+        }
+        int takes = -1;
+        for (const auto& [known, answer] : asked)
+            if (known == root) takes = answer;
+        if (takes < 0) {
+            takes = recycle_bin_takes(path);
+            asked.emplace_back(root, takes);
+        }
+        if (!takes) refused.push_back(position);
+    }
+    return refused;
 }
 
 int shortcut_name_for(const WCHAR* destination, const WCHAR* path, WCHAR* name) {

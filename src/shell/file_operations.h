@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 // The shell shows no errors of its own for these three: the caller says
 // what failed, once. Each gives 0 on success, ERROR_CANCELLED when the user
 // stopped it at one of the shell's questions, else the system's error code
@@ -27,6 +29,10 @@ DWORD file_move_to(HWND owner, const WCHAR* destination, const WCHAR* paths);
 // their own) whose bin answers. Some shells, asked to recycle what the bin
 // cannot take, destroy it without a word.
 int recycle_bin_takes(const WCHAR* path);
+// Of a path list, the positions (0 for the first) of the paths the recycle
+// bin cannot take, by recycle_bin_takes with each volume asked once (the
+// bin's answer may walk all it holds). Empty when it takes them all.
+std::vector<int> recycle_bin_refusals(const WCHAR* paths);
 
 // One shortcut in destination per path, named "<file name>へのショートカット.lnk",
 // numbered "(2)", "(3)", ... before the suffix when the name is taken.

@@ -15,11 +15,12 @@ HGLOBAL BuildDropFiles(const WCHAR* paths) {
     return BuildDropFilesAs(paths, wide);
 }
 
-int ClipboardPutFiles(const WCHAR* paths, DWORD effect) {
+int ClipboardPutFiles(const WCHAR* paths, DWORD effect, HGLOBAL idlistArray) {
     UINT format = preferred_effect_format();
     HGLOBAL effectBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DWORD));
     if (!format || !effectBlock) {
         if (effectBlock) GlobalFree(effectBlock);
+        if (idlistArray) GlobalFree(idlistArray);
         return 0;
     }
     if (void* value = GlobalLock(effectBlock)) {
@@ -28,12 +29,14 @@ int ClipboardPutFiles(const WCHAR* paths, DWORD effect) {
     }
     if (!OpenClipboard(nullptr)) {
         GlobalFree(effectBlock);
+        if (idlistArray) GlobalFree(idlistArray);
         return 0;
     }
     HGLOBAL files = BuildDropFiles(paths);
     if (!files) {
         CloseClipboard();
         GlobalFree(effectBlock);
+        if (idlistArray) GlobalFree(idlistArray);
         return 0;
     }
     EmptyClipboard();
@@ -47,6 +50,9 @@ int ClipboardPutFiles(const WCHAR* paths, DWORD effect) {
         GlobalFree(effectBlock);
         put = 0;
     }
+    // The shell's own form beside the names; the names alone still paste.
+    const UINT idlistFormat = RegisterClipboardFormatA("Shell IDList Array");
+    if (idlistArray && (!idlistFormat || !SetClipboardData(idlistFormat, idlistArray))) GlobalFree(idlistArray);
     CloseClipboard();
     return put;
 }

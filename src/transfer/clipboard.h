@@ -9,9 +9,11 @@
 HGLOBAL BuildDropFiles(const WCHAR* paths);
 
 // Puts the PathList's names and the effect (DROPEFFECT_COPY 1 after copy,
-// DROPEFFECT_MOVE 2 after cut) on the clipboard; 1 on success. On failure
-// the clipboard stays as it was.
-int ClipboardPutFiles(const WCHAR* paths, DWORD effect);
+// DROPEFFECT_MOVE 2 after cut) on the clipboard, with the same items'
+// "Shell IDList Array" block when one is given (taken over: the clipboard
+// or this call frees it); 1 on success. On failure the clipboard stays as
+// it was.
+int ClipboardPutFiles(const WCHAR* paths, DWORD effect, HGLOBAL idlistArray = nullptr);
 // A new PathList of the clipboard's CF_HDROP names (last first), or null
 // when the clipboard is busy or holds none. The clipboard keeps its data.
 HGLOBAL ClipboardGetFiles();

@@ -87,11 +87,16 @@ void compose_cell(HDC dc, int x, int y, int width, int height, const ViewState* 
     if (!paint.cellBitmap) return;
     MemoryDC memory(dc);
     SelectedObject cellBitmap(memory.get(), paint.cellBitmap);
-    int highlighted = item == state->currentItem || item == state->dropHoverItem;
+    // Unmarked, the selection is the current item alone (view/view_selection.h).
+    const int selected =
+        state->selectionMarked ? (item->selection_marks & ITEM_SELECTED) != 0 : item == state->currentItem;
+    const int highlighted = selected || item == state->dropHoverItem;
+    // With a selection of its own the focus needs a mark to be told apart.
+    const int focused = state->selectionMarked && item == state->currentItem;
     RECT cell{0, 0, width, height};
     {
         ThumbnailLock lock;
-        DrawCell(memory.get(), cell, settings, paint, item, highlighted);
+        DrawCell(memory.get(), cell, settings, paint, item, highlighted, focused);
         item->thumbnail_fresh = 0;
     }
     BitBlt(dc, x, y, width, height, memory.get(), 0, 0, SRCCOPY);
@@ -180,13 +185,29 @@ void InvalidateFreshThumbnails(HWND view) {
     for (int index : fresh) InvalidateItem(view, index);
 }
 
-void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item, int highlighted) {
+void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item, int highlighted,
+              int focused) {
     SelectedObject pen(dc, paint.framePen);
     SelectedObject font(dc, paint.cellFont);
     SelectedObject brush(dc, highlighted ? paint.focusBrush : paint.backgroundBrush);
     SetBkColor(dc, highlighted ? s.ForcusColor : kWhite);
     // The white outline falls outside the cell; only the fill shows.
     Rectangle(dc, cell.left - 1, cell.top - 1, cell.right + 2, cell.bottom + 2);
+    const COLORREF fill = highlighted ? s.ForcusColor : kWhite;
+    // Captions in a colour that can be read on the fill: the configured one
+    // where it can (view/cell_text.h).
+    auto caption = [&](COLORREF wanted) { return highlighted ? COLORREF(legible_text_colour(wanted, fill)) : wanted; };
+    if (focused) {
+        // Two pixels inside the cell's edge, in the colour that stands out on its fill.
+        HBRUSH mark = CreateSolidBrush(COLORREF(legible_text_colour(fill, fill)));
+        if (mark) {
+            for (int inset = 1; inset <= 2; ++inset) {
+                RECT edge{cell.left + inset, cell.top + inset, cell.right - inset, cell.bottom - inset};
+                FrameRect(dc, &edge, mark);
+            }
+            DeleteObject(mark);
+        }
+    }
 
     CellMetrics metrics{};
     if (!ComputeCellMetrics(s, paint.dpi, &metrics)) return;
@@ -200,24 +221,24 @@ void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint
         std::memcpy(text, item->name, sizeof text);
         text[MAX_PATH - 1] = '\0';
         PathCompactPathA(dc, text, UINT(side));
-        DrawBoxText(dc, left, top, side, text, s.FileNameColor, 0);
+        DrawBoxText(dc, left, top, side, text, caption(s.FileNameColor), 0);
     } else {
         // A name the code page cannot hold is drawn as it is, not as '?'.
         WCHAR text[MAX_PATH];
         std::memcpy(text, item->wide_name, sizeof text);
         text[MAX_PATH - 1] = 0;
         PathCompactPathW(dc, text, UINT(side));
-        DrawBoxText(dc, left, top, side, text, s.FileNameColor, 0);
+        DrawBoxText(dc, left, top, side, text, caption(s.FileNameColor), 0);
     }
 
     DrawCellPicture(dc, left, top + f, s, paint, item, highlighted);
 
     char line[kCellTextSize];
     FormatSizeText(item->size_high, item->size_low, line);
-    DrawBoxText(dc, left, top + f + metrics.boxHeight, side, line, s.SizeColor, DT_RIGHT);
+    DrawBoxText(dc, left, top + f + metrics.boxHeight, side, line, caption(s.SizeColor), DT_RIGHT);
     if (item->thumbnail.width != 0 || item->thumbnail.height != 0) {
         FormatDimensionsText(item->thumbnail.width, item->thumbnail.height, line);
-        DrawBoxText(dc, left, top + 2 * f + metrics.boxHeight, side, line, s.PictColor, DT_RIGHT);
+        DrawBoxText(dc, left, top + 2 * f + metrics.boxHeight, side, line, caption(s.PictColor), DT_RIGHT);
     }
 }
 

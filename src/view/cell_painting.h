@@ -46,8 +46,10 @@ void RepaintItem(HWND view, int index);
 // Marks that cell for the view's next WM_PAINT.
 void InvalidateItem(HWND view, int index);
 
-// highlighted: the item is the current one or under a drag.
-void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item, int highlighted);
+// highlighted: the item is selected or under a drag; focused: it is the
+// current item of a selection of several, and gets the focus mark.
+void DrawCell(HDC dc, const RECT& cell, const Settings& s, PaintResources& paint, FolderItem* item, int highlighted,
+              int focused = 0);
 void DrawCellPicture(HDC dc, int x, int y, const Settings& s, PaintResources& paint, FolderItem* item, int highlighted);
 // Copies bitmap into the box at (x, y): centred when it fits, else its
 // top-left box-sized part.

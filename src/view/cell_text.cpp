@@ -1,5 +1,6 @@
 #include "view/cell_text.h"
 
+#include <cmath>
 #include <cstdio>
 
 void FormatSizeText(std::uint32_t sizeHigh, std::uint32_t sizeLow, char* text) {
@@ -17,4 +18,25 @@ void FormatSizeText(std::uint32_t sizeHigh, std::uint32_t sizeLow, char* text) {
 void FormatDimensionsText(int width, int height, char* text) {
     text[0] = '\0';
     if (width != 0 && height != 0) std::snprintf(text, kCellTextSize, "%dx%d", width, height);
+}
+
+namespace {
+
+// Relative luminance of a 0x00BBGGRR colour, 0 to 1, in sRGB.
+double luminance(std::uint32_t colour) {
+    auto linear = [](std::uint32_t channel) {
+        const double c = double(channel & 0xFF) / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour) + 0.7152 * linear(colour >> 8) + 0.0722 * linear(colour >> 16);
+}
+
+double contrast(double a, double b) { return a > b ? (a + 0.05) / (b + 0.05) : (b + 0.05) / (a + 0.05); }
+
+}  // namespace
+
+std::uint32_t legible_text_colour(std::uint32_t wanted, std::uint32_t fill) {
+    const double background = luminance(fill);
+    if (contrast(luminance(wanted), background) >= 1.5) return wanted;
+    return contrast(0.0, background) >= contrast(1.0, background) ? 0x000000u : 0xFFFFFFu;
 }

@@ -12,3 +12,9 @@ void FormatSizeText(std::uint32_t sizeHigh, std::uint32_t sizeLow, char* text);
 
 // FormatDimensionsText: "%dx%d", width first; empty unless both are non-zero.
 void FormatDimensionsText(int width, int height, char* text);
+
+// The colour a caption is drawn in on a cell's fill (both 0x00BBGGRR):
+// wanted itself unless the two are too close in lightness to be read apart
+// (a contrast ratio below 1.5), then black or white, whichever stands out
+// more. The configured colours stay as they are; only the drawing differs.
+std::uint32_t legible_text_colour(std::uint32_t wanted, std::uint32_t fill);

@@ -41,3 +41,19 @@
 #define IDM_CUT 40039
 #define IDM_PROPERTIES 40040
 #define IDM_VIEW_PICTURE 40041
+// The selection: Ctrl+A, Ctrl+Space, Shift with the movement keys (the range
+// from the anchor) and Ctrl with the arrows (the focus alone).
+#define IDM_SELECT_ALL 40061
+#define IDM_TOGGLE_SELECTION 40062
+#define IDM_EXTEND_HOME 40063
+#define IDM_EXTEND_END 40064
+#define IDM_EXTEND_UP 40065
+#define IDM_EXTEND_DOWN 40066
+#define IDM_EXTEND_RIGHT 40067
+#define IDM_EXTEND_LEFT 40068
+#define IDM_EXTEND_PAGE_UP 40069
+#define IDM_EXTEND_PAGE_DOWN 40070
+#define IDM_FOCUS_UP 40071
+#define IDM_FOCUS_DOWN 40072
+#define IDM_FOCUS_RIGHT 40073
+#define IDM_FOCUS_LEFT 40074

@@ -1,5 +1,6 @@
 #include "view/current_item.h"
 
+#include <cstdint>
 #include <cwchar>
 
 #include "folder/folder_listing.h"
@@ -7,6 +8,7 @@
 #include "view/cell_painting.h"
 #include "view/cell_text.h"
 #include "view/view_scroll.h"
+#include "view/view_selection.h"
 
 namespace {
 
@@ -25,7 +27,19 @@ int item_index(const ViewState* state, const FolderItem* item) {
 
 void SetCurrentItem(HWND view, FolderItem* item) {
     ViewState* state = view_state_of(view);
-    if (!state || !item || item == state->currentItem) return;
+    if (!state || !item) return;
+    if (item == state->currentItem && !state->selectionMarked) return;
+    SelectOnly(view, item);
+    SetFocusItem(view, item);
+}
+
+void SetFocusItem(HWND view, FolderItem* item) {
+    ViewState* state = view_state_of(view);
+    if (!state || !item) return;
+    if (item == state->currentItem) {
+        ShowItemStatus(view);
+        return;
+    }
     int oldIndex = item_index(state, state->currentItem);
     state->currentItem = item;
     RepaintItem(view, item_index(state, item));
@@ -36,6 +50,22 @@ void SetCurrentItem(HWND view, FolderItem* item) {
 void ShowItemStatus(HWND view) {
     ViewState* state = view_state_of(view);
     if (!state) return;
+    if (selection_count(state) > 1) {
+        // The count and total size were kept as the marks changed.
+        char size[kCellTextSize];
+        FormatSizeText(std::uint32_t(state->selectedBytes >> 32), std::uint32_t(state->selectedBytes), size);
+        WCHAR wide_size[kCellTextSize];
+        wide_from_code_page(size, wide_size, kCellTextSize);
+        WCHAR text[64 + kCellTextSize];
+        // "N 個選択, size"
+        if (wide_size[0])
+            std::swprintf(text, sizeof text / sizeof *text, L"%d \u500b\u9078\u629e, %ls", state->selectedCount,
+                          wide_size);
+        else
+            std::swprintf(text, sizeof text / sizeof *text, L"%d \u500b\u9078\u629e", state->selectedCount);
+        show_status(view, text);
+        return;
+    }
     const FolderItem* item = state->currentItem;
     if (!item) {
         show_status(view, L"");
@@ -53,7 +83,7 @@ void ShowItemStatus(HWND view) {
     show_status(view, text);
 }
 
-void MoveCurrent(HWND view, MoveKind kind) {
+void MoveCurrent(HWND view, MoveKind kind, MoveSelection selection) {
     ViewState* state = view_state_of(view);
     if (!state || !state->listing) return;
     Grid grid{};
@@ -68,5 +98,15 @@ void MoveCurrent(HWND view, MoveKind kind) {
     if (kind == MOVE_LEFT || kind == MOVE_UP) mode = REVEAL_BACKWARD;
     EnsureVisible(view, target, mode);
     // Index 0 is the head: the view scrolls, the current item stays.
-    SetCurrentItem(view, static_cast<FolderItem*>(node->data));
+    auto* item = static_cast<FolderItem*>(node->data);
+    if (!item) return;
+    if (selection == MOVE_EXTENDING) {
+        SelectRange(view, item, 0);
+        SetFocusItem(view, item);
+    } else if (selection == MOVE_FOCUS_ONLY) {
+        MarkSelection(view);
+        SetFocusItem(view, item);
+    } else {
+        SetCurrentItem(view, item);
+    }
 }

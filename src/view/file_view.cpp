@@ -82,11 +82,14 @@ LRESULT CALLBACK FileViewProc(HWND view, UINT message, WPARAM wparam, LPARAM lpa
         OnVScroll(view, LOWORD(wparam));
         return 0;
     case WM_MOUSEMOVE:
-        OnMouseMove(view, signed_low(lparam), signed_high(lparam));
+        OnMouseMove(view, signed_low(lparam), signed_high(lparam), wparam);
         return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
-        OnButtonDown(view, signed_low(lparam), signed_high(lparam));
+        OnButtonDown(view, signed_low(lparam), signed_high(lparam), wparam, message == WM_RBUTTONDOWN);
+        return 0;
+    case WM_CAPTURECHANGED:
+        OnCaptureLost(view);
         return 0;
     case WM_LBUTTONUP:
         OnButtonUp(view);

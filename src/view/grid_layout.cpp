@@ -133,3 +133,12 @@ int grid_move_target(const Grid& grid, MoveKind kind, int current, int itemCount
     if (target > 0x7FFFFFFF) return -1;
     return int(target);
 }
+
+int grid_band_touches(const Grid& grid, long long left, long long top, long long right, long long bottom, int index) {
+    if (index < 1 || grid.cellWidth <= 0 || grid.cellHeight <= 0 || grid.columns <= 0) return 0;
+    const long long column = (index - 1) % grid.columns;
+    const long long row = (index - 1) / grid.columns;
+    const long long cellLeft = column * grid.cellWidth, cellTop = row * grid.cellHeight;
+    return left < cellLeft + grid.cellWidth && right >= cellLeft && top < cellTop + grid.cellHeight &&
+           bottom >= cellTop;
+}

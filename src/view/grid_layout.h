@@ -99,3 +99,8 @@ enum MoveKind {
 // (PageUp that stays put). The caller still finds no item for an index that
 // is negative or beyond the last; index 0 only scrolls.
 int grid_move_target(const Grid& grid, MoveKind kind, int current, int itemCount);
+
+// A rubber band in content pixels (the client's y plus the top row's offset),
+// edges inclusive: whether it touches the cell of the 1-based index. The
+// strip right of the last whole column holds no cells.
+int grid_band_touches(const Grid& grid, long long left, long long top, long long right, long long bottom, int index);

@@ -23,6 +23,8 @@
 #include "shell/shortcut.h"
 #include "shell/wide_path.h"
 #include "shell/path_text.h"
+#include "shell/context_menu.h"
+#include "shell/idlist_array.h"
 #include "shell/shell_actions.h"
 #include "transfer/clipboard.h"
 #include "transfer/drag_drop.h"
@@ -35,6 +37,7 @@
 #include "view/view_navigation.h"
 #include "view/view_resources.h"
 #include "view/view_scroll.h"
+#include "view/view_selection.h"
 #include "view/view_settings.h"
 #include "view/window_dpi.h"
 
@@ -77,7 +80,7 @@ void FitToggle(HWND view) {
 // The picture window loads the current item's own file.
 void ViewPicture(HWND view) {
     ViewState* state = view_state_of(view);
-    if (!state || !state->currentItem || !state->currentItem->path) return;
+    if (!state || !state->currentItem || !state->currentItem->path || !selection_count(state)) return;
     // A copy: the window's loop may let a refresh free the item.
     std::vector<WCHAR> path(state->currentItem->path, state->currentItem->path + wide_length(state->currentItem->path) + 1);
     SendMessageA(GetParent(view), UM_SHOWPICTURE, 0, reinterpret_cast<LPARAM>(path.data()));
@@ -115,20 +118,49 @@ void load_text(UINT id, char* text, int size) {
     if (!LoadStringA(GetModuleHandleA(nullptr), id, text, size)) text[0] = '\0';
 }
 
-// The item's exact path followed by two zeros (a one-path list) for the
-// shell's file operations. Empty when the item is no file or folder in a
-// folder (a drive is none); empty, and said, when its path is longer than
-// those operations take.
-std::vector<WCHAR> item_path_list(HWND view, const FolderItem* item) {
-    const WCHAR* name = wide_path_file_name(item->path);
-    if (!name || !*name) return {};
-    if (wide_length(item->path) >= MAX_PATH) {
-        report_failure(view, IDS_PATH_TOO_LONG, item->wide_name, 0);
-        return {};
+// The exact paths of the items, each followed by a zero and the run by
+// another (a path list), for the shell's file operations; names receives
+// their shown names in the same order. Items that are no file or folder in
+// a folder (a drive is none) are left out. A path longer than those
+// operations take refuses the whole set, and is said: nothing is half done.
+std::vector<WCHAR> items_path_list(HWND view, const std::vector<FolderItem*>& items, std::vector<std::wstring>* names) {
+    std::vector<WCHAR> list;
+    names->clear();
+    for (const FolderItem* item : items) {
+        const WCHAR* name = wide_path_file_name(item->path);
+        if (!name || !*name) continue;
+        if (wide_length(item->path) >= MAX_PATH) {
+            report_failure(view, IDS_PATH_TOO_LONG, item->wide_name, 0);
+            names->clear();
+            return {};
+        }
+        list.insert(list.end(), item->path, item->path + wide_length(item->path) + 1);
+        names->push_back(item->wide_name);
     }
-    std::vector<WCHAR> list(item->path, item->path + wide_length(item->path) + 1);
+    if (list.empty()) return {};
     list.push_back(0);
     return list;
+}
+
+// The one name, or "N 個の項目" for several, for a question or a failure.
+std::wstring name_or_count(const std::vector<std::wstring>& names) {
+    if (names.size() == 1) return names[0];
+    return std::to_wstring(names.size()) + L" \u500b\u306e\u9805\u76ee";
+}
+
+// The paths at the positions of a path list, as a path list of their own,
+// or (others 1) all the rest.
+std::vector<WCHAR> path_list_part(const WCHAR* paths, const std::vector<int>& positions, int others) {
+    std::vector<WCHAR> part;
+    int position = 0;
+    std::size_t next = 0;
+    for (const WCHAR* path = paths; *path; path += wide_length(path) + 1, ++position) {
+        const bool listed = next < positions.size() && positions[next] == position;
+        if (listed) ++next;
+        if (listed != bool(others)) part.insert(part.end(), path, path + wide_length(path) + 1);
+    }
+    part.push_back(0);
+    return part;
 }
 
 // The cache's rows of the files of the list that an operation deleted,
@@ -142,7 +174,9 @@ void ForgetThumbnailsOfGone(const WCHAR* paths) {
 
 void Rename(HWND view) {
     ViewState* state = view_state_of(view);
-    if (!state || !state->listing || !state->currentItem || !state->currentItem->path) return;
+    // The current item alone; with nothing selected, nothing.
+    if (!state || !state->listing || !state->currentItem || !state->currentItem->path || !selection_count(state))
+        return;
     int index = ptrlist_index_of(state->listing->items, state->currentItem);
     int x = 0, y = 0;
     CellOrigin(view, index, &x, &y);
@@ -156,13 +190,54 @@ void Rename(HWND view) {
     ForgetThumbnailsOfGone(old_path.data());
 }
 
-// Cut and copy take the current item alone; the view does not mark it.
+// Cut and copy take the selection, in both the names' form and the shell's;
+// the view does not mark what was cut.
 void CopyToClipboard(HWND view, DWORD effect) {
     ViewState* state = view_state_of(view);
-    if (!state || !state->listing || !state->currentItem) return;
-    std::vector<WCHAR> path = item_path_list(view, state->currentItem);
-    if (!path.empty() && !ClipboardPutFiles(path.data(), effect))
-        report_failure(view, IDS_CLIPBOARD_FAILED, state->currentItem->wide_name, 0);
+    if (!state || !state->listing) return;
+    const std::vector<FolderItem*> items = selected_items(state);
+    std::vector<std::wstring> names;
+    std::vector<WCHAR> paths = items_path_list(view, items, &names);
+    if (paths.empty()) return;
+    std::vector<LPCITEMIDLIST> lists;
+    for (const FolderItem* item : items)
+        if (wide_path_file_name(item->path) && *wide_path_file_name(item->path)) lists.push_back(item->pidl);
+    HGLOBAL idlistArray = make_idlist_array_of(state->listing->pidl, lists.data(), int(lists.size()));
+    if (!ClipboardPutFiles(paths.data(), effect, idlistArray))
+        report_failure(view, IDS_CLIPBOARD_FAILED, name_or_count(names).c_str(), 0);
+}
+
+// More than this many files opened at once is refused: each starts a program.
+constexpr int kOpenAtOnce = 16;
+
+// Enter: one item as OpenItem does; several files each with its program,
+// after one question naming their count. A folder is entered only alone.
+void OpenSelection(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state || !state->listing) return;
+    const std::vector<FolderItem*> items = selected_items(state);
+    if (items.empty()) return;
+    if (items.size() == 1) {
+        OpenItem(view, items[0]);
+        return;
+    }
+    ComRef<IMalloc> allocator = shell_allocator();
+    if (!allocator) return;
+    // Copies: the question's loop may let a refresh free the items.
+    std::vector<LPITEMIDLIST> files;
+    for (const FolderItem* item : items)
+        if (!(item->attributes & SFGAO_FOLDER) && item->pidl)
+            if (LPITEMIDLIST copy = pidl_copy(allocator.get(), item->pidl)) files.push_back(copy);
+    LPITEMIDLIST folder = pidl_copy(allocator.get(), state->listing->pidl);
+    const std::wstring count = std::to_wstring(files.size());
+    if (files.size() > std::size_t(kOpenAtOnce)) {
+        report_failure(view, IDS_OPEN_TOO_MANY, std::to_wstring(kOpenAtOnce).c_str(), 0);
+    } else if (!files.empty() && folder &&
+               ask_ok_cancel(view, IDS_CONFIRM_OPEN_MANY, count.c_str(), IDS_CONFIRM_OPEN_CAPTION, MB_ICONQUESTION)) {
+        for (LPITEMIDLIST file : files) shell_open(view, folder, file);
+    }
+    for (LPITEMIDLIST file : files) allocator->Free(file);
+    if (folder) allocator->Free(folder);
 }
 
 // A paste is a drop of the clipboard's files on empty space, a move after a
@@ -222,36 +297,68 @@ int CarryOutDrop(HWND view, int choice, const WCHAR* target, const WCHAR* list) 
     return 0;
 }
 
+// The shell's sheet for the selection: one item's own, or the set's.
 void Properties(HWND view) {
     ViewState* state = view_state_of(view);
-    if (!state || !state->listing || !state->currentItem) return;
-    shell_properties(view, state->listing->pidl, state->currentItem->pidl);
+    if (!state || !state->listing) return;
+    const std::vector<FolderItem*> items = selected_items(state);
+    if (items.size() == 1) {
+        shell_properties(view, state->listing->pidl, items[0]->pidl);
+        return;
+    }
+    SelectionIdLists copies = CopySelectedIdLists(state);
+    if (copies.lists.empty() || !state->listing->folder) return;
+    IShellFolder* folder = state->listing->folder;
+    folder->AddRef();
+    shell_context_menu_verb(view, folder, copies.lists.data(), int(copies.lists.size()), "properties");
+    folder->Release();
 }
 
 }  // namespace
 
 void ConfirmDelete(HWND view, int recycle) {
     ViewState* state = view_state_of(view);
-    if (!state || !state->listing || !state->currentItem) return;
-    // Taken before the question: while it is asked a refresh may free the item.
-    std::vector<WCHAR> path = item_path_list(view, state->currentItem);
-    if (path.empty()) return;
-    const std::wstring name = state->currentItem->wide_name;
-    if (!ask_ok_cancel(view, recycle ? IDS_CONFIRM_RECYCLE : IDS_CONFIRM_DELETE, name.c_str(),
-                       IDS_CONFIRM_DELETE_CAPTION, MB_ICONINFORMATION))
+    if (!state || !state->listing) return;
+    // Taken before the question: while it is asked a refresh may free the items.
+    std::vector<std::wstring> names;
+    std::vector<WCHAR> paths = items_path_list(view, selected_items(state), &names);
+    if (paths.empty()) return;
+    const bool one = names.size() == 1;
+    const std::wstring count = std::to_wstring(names.size());
+    const UINT question = recycle ? (one ? IDS_CONFIRM_RECYCLE : IDS_CONFIRM_RECYCLE_MANY)
+                                  : (one ? IDS_CONFIRM_DELETE : IDS_CONFIRM_DELETE_MANY);
+    if (!ask_ok_cancel(view, question, one ? names[0].c_str() : count.c_str(), IDS_CONFIRM_DELETE_CAPTION,
+                       MB_ICONINFORMATION))
         return;
     // Some shells destroy what the bin cannot take without a word: that is
-    // asked again, and done only on a second OK.
-    if (recycle && !recycle_bin_takes(path.data())) {
-        if (!ask_ok_cancel(view, IDS_CONFIRM_DESTROY, name.c_str(), IDS_CONFIRM_DELETE_CAPTION,
-                           MB_ICONWARNING | MB_DEFBUTTON2))
-            return;
-        recycle = 0;
+    // asked again, and done only on a second OK; a Cancel then does nothing
+    // at all, to the rest neither.
+    std::vector<WCHAR> destroyed;
+    if (recycle) {
+        const std::vector<int> refused = recycle_bin_refusals(paths.data());
+        if (!refused.empty()) {
+            const std::wstring refusedCount = std::to_wstring(refused.size());
+            const bool alone = refused.size() == 1;
+            if (!ask_ok_cancel(view, alone ? IDS_CONFIRM_DESTROY : IDS_CONFIRM_DESTROY_MANY,
+                               alone ? names[std::size_t(refused[0])].c_str() : refusedCount.c_str(),
+                               IDS_CONFIRM_DELETE_CAPTION, MB_ICONWARNING | MB_DEFBUTTON2))
+                return;
+            if (refused.size() == names.size()) {
+                recycle = 0;
+            } else {
+                destroyed = path_list_part(paths.data(), refused, 0);
+                paths = path_list_part(paths.data(), refused, 1);
+            }
+        }
     }
-    const DWORD error = file_delete(view, path.data(), recycle);
-    ForgetThumbnailsOfGone(path.data());
-    if (error)
-        report_failure(view, IDS_DELETE_FAILED, name.c_str(), error);
+    // One operation for all (two when part of them cannot go to the bin).
+    DWORD error = file_delete(view, paths.data(), recycle);
+    ForgetThumbnailsOfGone(paths.data());
+    if (!error && !destroyed.empty()) {
+        error = file_delete(view, destroyed.data(), 0);
+        ForgetThumbnailsOfGone(destroyed.data());
+    }
+    if (error) report_failure(view, IDS_DELETE_FAILED, name_or_count(names).c_str(), error);
 }
 
 void ShowBackgroundMenu(HWND view) {
@@ -423,7 +530,53 @@ void OnCommand(HWND view, int id) {
         FitToggle(view);
         break;
     case IDM_OPEN:
-        if (state && state->listing && state->currentItem) OpenItem(view, state->currentItem);
+        OpenSelection(view);
+        break;
+    case IDM_SELECT_ALL:
+        SelectAll(view);
+        ShowItemStatus(view);
+        break;
+    case IDM_TOGGLE_SELECTION:
+        if (state && state->currentItem) {
+            ToggleSelected(view, state->currentItem);
+            ShowItemStatus(view);
+        }
+        break;
+    case IDM_EXTEND_HOME:
+        MoveCurrent(view, MOVE_HOME, MOVE_EXTENDING);
+        break;
+    case IDM_EXTEND_END:
+        MoveCurrent(view, MOVE_END, MOVE_EXTENDING);
+        break;
+    case IDM_EXTEND_UP:
+        MoveCurrent(view, MOVE_UP, MOVE_EXTENDING);
+        break;
+    case IDM_EXTEND_DOWN:
+        MoveCurrent(view, MOVE_DOWN, MOVE_EXTENDING);
+        break;
+    case IDM_EXTEND_RIGHT:
+        MoveCurrent(view, MOVE_RIGHT, MOVE_EXTENDING);
+        break;
+    case IDM_EXTEND_LEFT:
+        MoveCurrent(view, MOVE_LEFT, MOVE_EXTENDING);
+        break;
+    case IDM_EXTEND_PAGE_UP:
+        MoveCurrent(view, MOVE_PAGE_UP, MOVE_EXTENDING);
+        break;
+    case IDM_EXTEND_PAGE_DOWN:
+        MoveCurrent(view, MOVE_PAGE_DOWN, MOVE_EXTENDING);
+        break;
+    case IDM_FOCUS_UP:
+        MoveCurrent(view, MOVE_UP, MOVE_FOCUS_ONLY);
+        break;
+    case IDM_FOCUS_DOWN:
+        MoveCurrent(view, MOVE_DOWN, MOVE_FOCUS_ONLY);
+        break;
+    case IDM_FOCUS_RIGHT:
+        MoveCurrent(view, MOVE_RIGHT, MOVE_FOCUS_ONLY);
+        break;
+    case IDM_FOCUS_LEFT:
+        MoveCurrent(view, MOVE_LEFT, MOVE_FOCUS_ONLY);
         break;
     case IDM_MOVE_HOME:
         MoveCurrent(view, MOVE_HOME);

@@ -20,10 +20,11 @@ void SetIconSize(HWND view, int width, int height);
 // shown, from the first visible cell.
 void RemakeCells(HWND view);
 
-// Asks before deleting the current item, to the recycle bin (recycle 1) or
-// for good, and deletes it on OK; when the bin cannot take it, asks again
-// before deleting it for good. A path too long for the shell's operations
-// and a failure are said.
+// Asks once before deleting the selection (naming the one item, or the
+// count of several), to the recycle bin (recycle 1) or for good, and
+// deletes it on OK in one operation; when the bin cannot take some of it,
+// asks again before deleting those for good. A path too long for the
+// shell's operations refuses the whole set; that and a failure are said.
 void ConfirmDelete(HWND view, int recycle);
 // The menu of empty space: a new folder (in file-system folders) and the
 // shown folder's properties.

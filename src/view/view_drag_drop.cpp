@@ -14,6 +14,7 @@
 #include "transfer/clipboard.h"
 #include "transfer/path_list.h"
 #include "view/cell_painting.h"
+#include "view/view_selection.h"
 #include "view/view_state.h"
 
 int view_drag_starts = 0;
@@ -22,6 +23,15 @@ namespace {
 
 // The format negotiated at the last drag enter: drag over carries none.
 UINT dragFormat = 0;
+
+// The view a drag of its selection is running from, else null.
+HWND draggingView = nullptr;
+
+// Files dragged from a view onto an item of their own selection would go
+// into themselves: such a drop does nothing.
+bool onto_own_selection(HWND view, const ViewState* state) {
+    return draggingView == view && state->dropHoverItem && item_selected(state, state->dropHoverItem);
+}
 
 UINT shell_idlist_format() { return RegisterClipboardFormatA("Shell IDList Array"); }
 
@@ -54,7 +64,8 @@ void drag_over(HWND view, DropEvent* drop) {
         // Files dropped where there is no path would go nowhere the user chose.
         ViewState* state = view_state_of(view);
         WCHAR target[MAX_PATH];
-        if (dragFormat == CF_HDROP && state && ClassifyDropTarget(state, state->dropHoverItem, target) == DROP_NONE)
+        if (dragFormat == CF_HDROP && state &&
+            (ClassifyDropTarget(state, state->dropHoverItem, target) == DROP_NONE || onto_own_selection(view, state)))
             drop->effect = DROPEFFECT_NONE;
     }
     if (ViewState* state = view_state_of(view))
@@ -78,6 +89,8 @@ void drop_data(HWND view, DropEvent* drop) {
             GlobalUnlock(drop->data);
         }
     } else if (drop->format == CF_HDROP) {
+        const ViewState* state = view_state_of(view);
+        if (state && onto_own_selection(view, state)) return;
         SetForegroundWindow(view);
         HGLOBAL paths = ReadDropFiles(drop->data);
         // Nothing left that names a file as dropped: nothing to do.
@@ -104,7 +117,10 @@ void StartViewDrag(HWND view) {
     ++view_drag_starts;
     const UINT formats[] = {CF_HDROP, shell_idlist_format()};
     // Whatever the target did shows up through the folder watcher.
+    HWND outer = draggingView;
+    draggingView = view;
     DoWindowDragDrop(view, UM_DRAGSOURCE, formats, 2, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+    draggingView = outer;
 }
 
 void OnDropTargetEvent(HWND view, int event, DropEvent* drop) {
@@ -131,20 +147,27 @@ void OnDropTargetEvent(HWND view, int event, DropEvent* drop) {
 
 void OnDragSource(HWND view, UINT format, DataRequest* request) {
     ViewState* state = view_state_of(view);
-    if (!request || !state || !state->listing || !state->currentItem) return;
-    // A drive is no file to hand over.
-    const WCHAR* path = state->currentItem->path;
-    const WCHAR* name = wide_path_file_name(path);
-    if (!name || !*name || wide_length(path) >= MAX_PATH) return;
-    HGLOBAL idlistArray = make_idlist_array(state->listing->pidl, state->currentItem->pidl);
-    ProvideDragData(view, format, request, path, idlistArray);
+    if (!request || !state || !state->listing) return;
+    std::vector<WCHAR> paths;
+    std::vector<LPCITEMIDLIST> lists;
+    for (const FolderItem* item : selected_items(state)) {
+        // A drive is no file to hand over; one path the shell cannot take
+        // keeps the whole set back, as a copy or delete of it would.
+        const WCHAR* name = wide_path_file_name(item->path);
+        if (!name || !*name) continue;
+        if (wide_length(item->path) >= MAX_PATH) return;
+        paths.insert(paths.end(), item->path, item->path + wide_length(item->path) + 1);
+        lists.push_back(item->pidl);
+    }
+    if (lists.empty()) return;
+    paths.push_back(0);
+    HGLOBAL idlistArray = make_idlist_array_of(state->listing->pidl, lists.data(), int(lists.size()));
+    ProvideDragData(view, format, request, paths.data(), idlistArray);
 }
 
-void ProvideDragData(HWND, UINT format, DataRequest* request, const WCHAR* path, HGLOBAL idlistArray) {
+void ProvideDragData(HWND, UINT format, DataRequest* request, const WCHAR* paths, HGLOBAL idlistArray) {
     if (format == CF_HDROP) {
-        std::vector<WCHAR> list(path, path + wide_length(path) + 1);
-        list.push_back(0);
-        request->data = BuildDropFiles(list.data());
+        request->data = BuildDropFiles(paths);
     } else if (format == shell_idlist_format() && idlistArray) {
         request->data = idlistArray;
         return;

@@ -1,5 +1,5 @@
 // Drag and drop with the file view: the view as drop target for text, file
-// lists and shell item lists, and as drag source of its current item.
+// lists and shell item lists, and as drag source of its selection.
 #pragma once
 
 #include <windows.h>
@@ -11,19 +11,20 @@
 // IDList Array") and says so in a message box when that fails. 1 on success.
 int RegisterViewDropTarget(HWND view);
 void RevokeViewDropTarget(HWND view);
-// Drags the current item out of the view; runs until the drop.
+// Drags the selection out of the view; runs until the drop. A drop onto an
+// item of that selection does nothing.
 void StartViewDrag(HWND view);
 // Drags started; the tests of the drag threshold read it.
 extern int view_drag_starts;
 
 // UM_DROPTARGET: the drag format, the effect, the hover marking, the drop.
 void OnDropTargetEvent(HWND view, int event, DropEvent* drop);
-// UM_DRAGSOURCE: the current item's data in format, when the current item
-// is a file of its own.
+// UM_DRAGSOURCE: the selection's data in format: its files (a drive is
+// none) in one CF_HDROP or one "Shell IDList Array".
 void OnDragSource(HWND view, UINT format, DataRequest* request);
-// Fills request for format from the item's exact path and its "Shell IDList
-// Array" block, which is stored or freed.
-void ProvideDragData(HWND view, UINT format, DataRequest* request, const WCHAR* path, HGLOBAL idlistArray);
+// Fills request for format from a path list of exact paths and their "Shell
+// IDList Array" block, which is stored or freed.
+void ProvideDragData(HWND view, UINT format, DataRequest* request, const WCHAR* paths, HGLOBAL idlistArray);
 
 enum DropKind { DROP_NONE, DROP_FOLDER, DROP_PROGRAM, DROP_OTHER };
 // Where files dropped on item (null: empty space, or a paste) go, and what

@@ -23,6 +23,7 @@
 #include "view/view_drag_drop.h"
 #include "view/view_resources.h"
 #include "view/view_scroll.h"
+#include "view/view_selection.h"
 
 namespace {
 
@@ -263,6 +264,7 @@ int OpenFolder(HWND view, const FolderTarget& target, OpenMode mode, OpenFailure
         if (opened) {
             state->currentItem = nullptr;
             state->dropHoverItem = nullptr;
+            selection_forget(state);
             listing_free(listing);
             shell_free(listing->pidl);
             *listing = fresh;
@@ -310,6 +312,7 @@ void OnFolderChanged(HWND view) {
     // Compared by address only: a removed item's record is freed. A changed
     // one keeps its record, with a new size to show.
     if (state->currentItem && ptrlist_index_of(items, state->currentItem) < 0) state->currentItem = nullptr;
+    SelectionAfterRefresh(view);
     ShowItemStatus(view);
     if (state->dropHoverItem && ptrlist_index_of(items, state->dropHoverItem) < 0) state->dropHoverItem = nullptr;
 }

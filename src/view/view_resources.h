@@ -25,3 +25,10 @@
 #define IDS_CLIPBOARD_FAILED 40117
 // A folder that cannot be listed; the shown one stays.
 #define IDS_LIST_FAILED 40118
+// The questions and refusals for a selection of several items.
+#define IDS_CONFIRM_RECYCLE_MANY 40130
+#define IDS_CONFIRM_DELETE_MANY 40131
+#define IDS_CONFIRM_DESTROY_MANY 40132
+#define IDS_CONFIRM_OPEN_MANY 40133
+#define IDS_OPEN_TOO_MANY 40134
+#define IDS_CONFIRM_OPEN_CAPTION 40135

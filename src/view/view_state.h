@@ -16,7 +16,7 @@ struct ViewState {
     // The shown folder's exact file-system path (UTF-16, from its ID list);
     // empty outside the file system. Only the INI holds it in the code page.
     WCHAR folderPath[kMaxPathUnits];
-    FolderItem* currentItem;     // the one focused and selected item, or null
+    FolderItem* currentItem;     // the focused item (keys, status line, F2), or null
     FolderItem* dropHoverItem;   // the item under a drag over the view, or null
     FolderListing* listing;      // the shown folder; non-null while attached
     int sortKey;                 // SORT_BY_NAME, _TYPE or _SIZE, with SORT_DESCENDING_BIT
@@ -40,6 +40,14 @@ struct ViewState {
     LONG thumbnailNoticePosted;
     ThumbWorker worker;  // makes the thumbnails of the shown items
     FolderWatch watch;   // the shown folder's watcher, while CheckFolder is on
+    // The selection (view/view_selection.h). While selectionMarked is 0 it is
+    // the current item alone and no item carries a mark; while it is 1 the
+    // items' marks are the selection, counted here so that no paint or
+    // status line walks the list. The anchor is where ranges start.
+    int selectionMarked;
+    int selectedCount;
+    unsigned long long selectedBytes;
+    FolderItem* selectionAnchor;
 };
 
 enum ViewMessage : UINT {

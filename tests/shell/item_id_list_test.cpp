@@ -173,3 +173,30 @@ TEST(IdListArray, NullFolderIsTheDesktop) {
     GlobalUnlock(block);
     GlobalFree(block);
 }
+
+TEST(IdListArray, HoldsEveryItemInOrderWithAnOffsetEach) {
+    const Bytes folder = make_list({20});
+    const Bytes a = make_list({9}), b = make_list({4, 6}), c = make_list({30});
+    const LPCITEMIDLIST items[] = {as_list(a), as_list(b), as_list(c)};
+    HGLOBAL block = make_idlist_array_of(as_list(folder), items, 3);
+    ASSERT_NE(block, nullptr);
+    const std::size_t header = 4 * 5;
+    ASSERT_GE(GlobalSize(block), header + folder.size() + a.size() + b.size() + c.size());
+    const auto* bytes = static_cast<const BYTE*>(GlobalLock(block));
+    auto u32 = [&](size_t offset) {
+        return std::uint32_t(bytes[offset]) | std::uint32_t(bytes[offset + 1]) << 8 |
+               std::uint32_t(bytes[offset + 2]) << 16 | std::uint32_t(bytes[offset + 3]) << 24;
+    };
+    EXPECT_EQ(u32(0), 3u);
+    EXPECT_EQ(u32(4), header);
+    EXPECT_EQ(Bytes(bytes + u32(4), bytes + u32(4) + folder.size()), folder);
+    const Bytes* lists[] = {&a, &b, &c};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::uint32_t at = u32(8 + 4 * i);
+        EXPECT_EQ(Bytes(bytes + at, bytes + at + lists[i]->size()), *lists[i]);
+    }
+    GlobalUnlock(block);
+    GlobalFree(block);
+    EXPECT_EQ(make_idlist_array_of(as_list(folder), items, 0), nullptr);
+}

@@ -38,3 +38,21 @@ TEST(CellText, DimensionsNeedBothSides) {
 }
 
 }  // namespace
+
+TEST(CellText, CaptionsOnAFillTooCloseInLightnessTurnBlackOrWhite) {
+    struct Case {
+        std::uint32_t wanted, fill, drawn;
+    } cases[] = {
+        {0xFF8866, 0xEE9955, 0x000000},  // the default dimensions line on the default highlight
+        {0x000000, 0xEE9955, 0x000000},  // black stays on it
+        {0x88CCFF, 0xEE9955, 0x88CCFF},  // light, but far enough to read
+        {0x202020, 0x000000, 0xFFFFFF},  // dark on dark
+        {0xF0F0F0, 0xFFFFFF, 0x000000},  // light on light
+        {0x0000FF, 0x0000FF, 0x000000},  // red on red: black stands out more
+        {0xFF0000, 0xFFFFFF, 0xFF0000},  // blue on white is read already
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        EXPECT_EQ(legible_text_colour(c.wanted, c.fill), c.drawn);
+    }
+}

@@ -190,3 +190,26 @@ TEST(GridLayout, MoveTargets) {
 }
 
 }  // namespace
+
+TEST(GridLayout, ARubberBandTouchesTheCellsItMeets) {
+    const Grid grid{3, 2, 40, 80};  // 3 columns of 40 x 80
+    struct Case {
+        long long left, top, right, bottom;
+        int index;
+        int touches;
+    } cases[] = {
+        {0, 0, 0, 0, 1, 1},        // a point in the first cell
+        {39, 79, 39, 79, 1, 1},    // its last pixel
+        {40, 0, 40, 0, 1, 0},      // the next column's first pixel
+        {40, 0, 40, 0, 2, 1},
+        {10, 70, 50, 90, 5, 1},    // across four cells: the second row's second
+        {10, 70, 50, 90, 3, 0},
+        {0, 160, 119, 200, 7, 1},  // the third row, below the client: content pixels
+        {130, 0, 200, 500, 3, 0},  // the strip right of the last column
+        {0, 0, 200, 500, 0, 0},    // index 0 is no item
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(grid_band_touches(grid, c.left, c.top, c.right, c.bottom, c.index), c.touches);
+    }
+}

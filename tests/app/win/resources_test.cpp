@@ -90,6 +90,20 @@ TEST(Resources, AcceleratorTableMatchesTheCommands) {
         {'X', virt | FCONTROL, IDM_CUT},
         {VK_RETURN, virt | FALT, IDM_PROPERTIES},
         {VK_RETURN, virt | FSHIFT, IDM_VIEW_PICTURE},
+        {'A', virt | FCONTROL, IDM_SELECT_ALL},
+        {VK_SPACE, virt | FCONTROL, IDM_TOGGLE_SELECTION},
+        {VK_HOME, virt | FSHIFT, IDM_EXTEND_HOME},
+        {VK_END, virt | FSHIFT, IDM_EXTEND_END},
+        {VK_UP, virt | FSHIFT, IDM_EXTEND_UP},
+        {VK_DOWN, virt | FSHIFT, IDM_EXTEND_DOWN},
+        {VK_RIGHT, virt | FSHIFT, IDM_EXTEND_RIGHT},
+        {VK_LEFT, virt | FSHIFT, IDM_EXTEND_LEFT},
+        {VK_PRIOR, virt | FSHIFT, IDM_EXTEND_PAGE_UP},
+        {VK_NEXT, virt | FSHIFT, IDM_EXTEND_PAGE_DOWN},
+        {VK_UP, virt | FCONTROL, IDM_FOCUS_UP},
+        {VK_DOWN, virt | FCONTROL, IDM_FOCUS_DOWN},
+        {VK_RIGHT, virt | FCONTROL, IDM_FOCUS_RIGHT},
+        {VK_LEFT, virt | FCONTROL, IDM_FOCUS_LEFT},
     };
     ASSERT_EQ(count, int(std::size(expected)));
     for (int i = 0; i < count; ++i) {

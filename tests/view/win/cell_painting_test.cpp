@@ -127,6 +127,44 @@ TEST_F(CellPainting, ALargerThumbnailIsCroppedFromItsTopLeft) {
     EXPECT_EQ(canvas.at(133, 20), kWhite);
 }
 
+TEST_F(CellPainting, OnTheHighlightACaptionOfTheFillsOwnColourIsStillDrawnApart) {
+    Canvas canvas(cell.width, cell.height);
+    subject->thumbnail.width = 640;
+    subject->thumbnail.height = 480;
+    const COLORREF pict = settings.PictColor;
+    settings.PictColor = settings.ForcusColor;  // as close as the defaults' blue on blue, closer
+    state->currentItem = subject;
+    paint(canvas);
+    settings.PictColor = pict;
+    EXPECT_TRUE(canvas.drawn(5, 163, 133, 178, settings.ForcusColor)) << "the dimensions line shows";
+    EXPECT_EQ(canvas.at(2, 2), settings.ForcusColor) << "no focus mark for a selection of one";
+}
+
+TEST_F(CellPainting, InASelectionOfSeveralSelectedCellsAreFilledAndTheFocusIsFramed) {
+    Canvas canvas(cell.width, cell.height);
+    state->selectionMarked = 1;
+    struct Case {
+        int selected, focused;
+        COLORREF fill, edge;
+    } cases[] = {
+        {1, 0, settings.ForcusColor, settings.ForcusColor},
+        {1, 1, settings.ForcusColor, RGB(0, 0, 0)},  // the mark stands out on red
+        {0, 1, kWhite, RGB(0, 0, 0)},                // focused, taken out of the set
+        {0, 0, kWhite, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected * 2 + c.focused);
+        subject->selection_marks = c.selected ? ITEM_SELECTED : 0;
+        state->currentItem = c.focused ? subject : nullptr;
+        paint(canvas);
+        EXPECT_EQ(canvas.at(60, 3), c.fill);
+        EXPECT_EQ(canvas.at(60, 1), c.edge);
+        EXPECT_EQ(canvas.at(1, 60), c.edge);
+    }
+    subject->selection_marks = 0;
+    state->selectionMarked = 0;
+}
+
 TEST_F(CellPainting, TextLinesShowOnlyWhatTheItemHas) {
     Canvas canvas(cell.width, cell.height);
     subject->thumbnail.width = subject->thumbnail.height = 0;

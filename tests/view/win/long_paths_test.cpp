@@ -18,6 +18,7 @@
 #include "view/current_item.h"
 #include "view/view_navigation.h"
 #include "view/view_resources.h"
+#include "view/view_selection.h"
 
 namespace {
 
@@ -135,6 +136,32 @@ TEST_F(LongPaths, WhatTheShellCannotTakeIsRefusedAndNoOtherFileIsTouched) {
         EXPECT_TRUE(exists(sidecar));
     }
     EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY)) << "the clipboard keeps what it had";
+}
+
+TEST_F(LongPaths, ASetWithOnePathTooLongIsRefusedAsAWhole) {
+    make_current(L"IMG_1234.jpg");
+    SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL,
+                 point_param(cell_point(item_index(state, find(L"IMG_1234.jpg.xmp")))));
+    SendMessageA(view, WM_LBUTTONUP, MK_CONTROL, 0);
+    ASSERT_EQ(selection_count(state), 2);
+    const std::wstring expected = text_with_name(IDS_PATH_TOO_LONG, L"IMG_1234.jpg.xmp");
+    ASSERT_TRUE(ClipboardPutFiles(L"C:\\kept.dat\0", DROPEFFECT_COPY));
+    for (int id : {IDM_DELETE, IDM_DELETE_NOW, IDM_CUT}) {
+        SCOPED_TRACE(id);
+        std::vector<std::wstring> said;
+        {
+            ModalAnswer answer([&](HWND box) {
+                said.push_back(box_text(box));
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            });
+            command(id);
+        }
+        // The refusal alone: no question about the picture that would fit.
+        EXPECT_EQ(said, std::vector<std::wstring>{expected});
+        EXPECT_TRUE(exists(picture));
+        EXPECT_TRUE(exists(sidecar));
+    }
+    EXPECT_EQ(ClipboardPreferredEffect(), DWORD(DROPEFFECT_COPY)) << "nothing of the set was cut";
 }
 
 TEST_F(LongPaths, RenameReachesTheLongItem) {
