@@ -169,7 +169,7 @@ DWORD WINAPI decoder_thread(void* parameter) {
     }
     picture_scratch_free(&scratch);
     picture_loader_end_thread();
-    plugins_unload_all(decoder->plugins);
+    plugins_let_go(decoder->plugins);
     release(decoder);
     return 0;
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "folder/thumbnail_lock.h"
-#include "pictures/outside_call.h"
 #include "pictures/picture_scratch.h"
 #include "pictures/susie_host.h"
 #include "shell/wide_path.h"
@@ -38,20 +37,16 @@ struct ThumbRun;
 
 namespace {
 
-// One decoder of a run: its thread and the gate through which a stop
-// leaves it behind inside a plug-in.
+// One decoder of a run: its thread.
 struct ThumbDecoder {
     ThumbRun* run;
     HANDLE thread;
-    OutsideCallGate gate;
 };
 
 }  // namespace
 
 // One run, shared by the GUI thread and the run's decoders, each holding a
-// reference: a decoder left behind inside a plug-in keeps what it uses
-// (this record, its plug-in list) until it ends, whatever the GUI thread
-// has started since.
+// reference; the last one frees it.
 struct ThumbRun {
     LONG references;
     std::atomic<int> stop;
@@ -63,9 +58,6 @@ struct ThumbRun {
     std::atomic<int> gave_up;
     int decoder_count;
     ThumbDecoder* decoders;
-    // The decoders' turn to call a plug-in; a run left behind in one holds
-    // up no later run.
-    HANDLE plugin_turn;
     // The run's inputs, copied from the source when it starts.
     HWND view_window;
     int start_position;
@@ -105,9 +97,7 @@ namespace {
 void run_release(ThumbRun* run) {
     if (InterlockedDecrement(&run->references) != 0) return;
     plugins_release(run->plugins);
-    for (int i = 0; i < run->decoder_count; ++i) outside_gate_close(&run->decoders[i].gate);
     delete[] run->decoders;
-    if (run->plugin_turn) CloseHandle(run->plugin_turn);
     DeleteCriticalSection(&run->lock);
     delete run;
 }
@@ -279,14 +269,14 @@ int walk_begin(ThumbRun& w) {
     return 1;
 }
 
-// The last decoder out unloads the plug-ins, and marks a walk that did not
+// The last decoder out lets the plug-ins' hosts go, and marks a walk that did not
 // end early as finished.
 void walk_end(ThumbRun& w) {
     RunLock lock(w);
     if (--w.walking > 0) return;
     w.next = nullptr;
     w.left = 0;
-    if (w.plugins_held) plugins_unload_all(w.plugins);
+    if (w.plugins_held) plugins_let_go(w.plugins);
     if (!w.ended_early) w.finished = 1;
 }
 
@@ -320,12 +310,10 @@ bool cache_key_of(const ThumbRun& w, const WCHAR* path, const FolderItem* item, 
 }
 
 // What one file gives: its thumbnail (1), nothing to store (0), or the
-// run's end for this decoder (-1: stopped, or left behind in a plug-in,
-// after which it touches nothing shared).
+// run's end for this decoder (-1: stopped; it stores nothing more).
 int make_item_thumbnail(ThumbRun& w, const FolderItem* item, PictureScratch* scratch, ThumbnailResult* result,
                         int* not_a_picture) {
     *not_a_picture = 0;
-    // The walk's own copy: a plug-in that does not return may outlive the item.
     const std::wstring path = item->path;
     // A path of MAX_PATH units or more is read through its \\?\ form.
     const std::vector<WCHAR> file = long_path_form(path.c_str());
@@ -349,9 +337,8 @@ int make_item_thumbnail(ThumbRun& w, const FolderItem* item, PictureScratch* scr
 }
 
 // One decoder's walk: it takes items in the walk's order, N decoders
-// side by side, so the first visible cells still come first. Once stop is
-// set, a decoder left behind in a plug-in touches nothing but its own run:
-// the stop is checked before every item and every store.
+// side by side, so the first visible cells still come first. The stop is
+// checked before every item and every store.
 void decode_items(ThumbRun& w) {
     if (!walk_begin(w)) {
         walk_end(w);
@@ -392,9 +379,7 @@ void decode_items(ThumbRun& w) {
 DWORD WINAPI thumbs_thread(void* parameter) {
     auto* decoder = static_cast<ThumbDecoder*>(parameter);
     ThumbRun* run = decoder->run;
-    outside_gate_use(&decoder->gate);
     decode_items(*run);
-    outside_gate_use(nullptr);
     run_release(run);
     return 0;
 }
@@ -426,7 +411,6 @@ ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, c
         return nullptr;
     }
     InitializeCriticalSection(&run->lock);
-    run->plugin_turn = outside_turn_new();
     run->view_window = view;
     run->start_position = start_position;
     run->items = source.items;
@@ -442,10 +426,8 @@ ThumbRun* new_run(HWND view, int start_position, const ThumbRunSource& source, c
     for (int i = 0; i < count; ++i) {
         ThumbDecoder& decoder = run->decoders[run->decoder_count];
         decoder.run = run;
-        outside_gate_open(&decoder.gate, run->plugin_turn);
         decoder.thread = CreateThread(nullptr, 0, thumbs_thread, &decoder, CREATE_SUSPENDED, nullptr);
         if (!decoder.thread) {
-            outside_gate_close(&decoder.gate);
             break;
         }
         ++run->decoder_count;
@@ -476,10 +458,9 @@ void thumbs_stop(ThumbWorker& worker) {
     if (!worker.run) return;
     ThumbRun* run = worker.run;
     run->stop = 1;
-    // Each decoder inside a plug-in (or waiting for its turn to call one) is
-    // not waited for (the call may never return): it is left behind, and
-    // its result will be dropped. The others end with their picture.
-    for (int i = 0; i < run->decoder_count; ++i) outside_gate_wait(&run->decoders[i].gate, run->decoders[i].thread);
+    // The readers give a picture up between rows and a plug-in's host is
+    // ended, so each decoder is out within milliseconds.
+    for (int i = 0; i < run->decoder_count; ++i) WaitForSingleObject(run->decoders[i].thread, INFINITE);
     forget_run(worker);
 }
 

@@ -46,11 +46,9 @@ inline constexpr int kMostThumbDecoders = 8;
 int thumbs_decoder_count(int asked);
 
 // Sets the stop flag and waits for every decoder of a running worker (also
-// one that ended early), then forgets it. A decoder inside a call into a
-// plug-in, or waiting for its turn to make one, is not waited for (the call
-// may never return): it is left behind there, its result dropped, and it
-// keeps what it uses (its plug-in list) until it ends; it touches neither
-// the items nor the view again.
+// one that ended early), then forgets it. A decoder gives its picture up at
+// once: the readers look at the stop between rows, and a plug-in's host is
+// ended.
 void thumbs_stop(ThumbWorker& worker);
 // Starts a run at list position start_position (0 or less, or past the
 // end: the whole list from the start) unless one runs; 0 when one did.

@@ -464,7 +464,7 @@ void plugins_hold(PluginList* list) {
     ++list->holds;
 }
 
-void plugins_unload_all(PluginList* list) {
+void plugins_let_go(PluginList* list) {
     if (!list) return;
     ListLock lock(list);
     if (list->holds > 0) --list->holds;

@@ -69,7 +69,7 @@ PluginList* plugins_for_settings(int use, const char* folder);
 // A worker run's use of the hosts, from its first file to its end; these
 // nest. Once none is left, the idle hosts beyond one of each kind end.
 void plugins_hold(PluginList* list);
-void plugins_unload_all(PluginList* list);
+void plugins_let_go(PluginList* list);
 // Number of entries; 0 for null.
 int plugin_count(const PluginList* list);
 // The entry at index (0-based), or null.

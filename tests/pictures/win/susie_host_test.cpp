@@ -630,7 +630,7 @@ TEST_F(SusieHost, ReadsFromSeveralThreadsUseHostsSideBySide) {
     EXPECT_LE(plugin_host_starts(list), 4);
     // Once no run uses them, one host of each kind is kept.
     plugins_hold(list);
-    plugins_unload_all(list);
+    plugins_let_go(list);
     EXPECT_EQ(plugin_hosts_running(list), 1);
 }
 
