@@ -170,8 +170,9 @@ TEST_F(SusieHost, PluginsTheUserHasNotEnabledAreNeverLoaded) {
     SetCurrentDirectoryA(previous);
 }
 
+// The 32-bit build loads it, as every other of its plug-ins.
+#ifdef _WIN64
 TEST_F(SusieHost, LeavesOutA32BitPluginIn64Bits) {
-    if (sizeof(void*) != 8) GTEST_SKIP() << "the 32-bit build loads it";
     const char* plugin32 = KVPIC_PLUGIN32;
     if (GetFileAttributesA(plugin32) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no 32-bit build at " << plugin32;
     ASSERT_TRUE(CopyFileA(plugin32, dir.file("kvpic32.spi").c_str(), FALSE));
@@ -180,6 +181,7 @@ TEST_F(SusieHost, LeavesOutA32BitPluginIn64Bits) {
     EXPECT_EQ(load_plugin_list(dir.path().c_str(), list), 1);
     EXPECT_EQ(paths_of(list), std::vector<std::string>{dir.file("kvpic.spi")});
 }
+#endif
 
 // The folder value as configured stays in path; the DLL is loaded by its
 // absolute path, so a file of the same relative name in the current
