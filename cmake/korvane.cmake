@@ -11,15 +11,12 @@ if(WIN32)
         comctl32 comdlg32 shlwapi shell32 ole32 oleaut32 uuid gdi32 user32 advapi32 kernel32)
 endif()
 
-# Tests run on the host natively and in the win64 build under Wine (the
-# runner is the crosscompiling emulator); the win32 build only compiles them.
-if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(KORVANE_RUN_TESTS ON)
+# Tests run on the host natively and in both Windows builds under Wine (the
+# runner is the crosscompiling emulator, which takes the WoW64 Wine for a
+# 32-bit program).
+set(KORVANE_RUN_TESTS ON)
+if(WIN32)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run)
-elseif(NOT WIN32)
-    set(KORVANE_RUN_TESTS ON)
-else()
-    set(KORVANE_RUN_TESTS OFF)
 endif()
 
 include(GoogleTest)

@@ -21,17 +21,76 @@ KORVANE_WEBP_SOURCE="libwebp=1.2.4-0.2+deb12u1"
 # The thumbnail cache's database engine, built from the same kind of source.
 KORVANE_SQLITE_SOURCE="sqlite3=3.40.1-2+deb12u2"
 
+# The WoW64 Wine that runs the 32-bit build (scripts/setup-wine): Debian's
+# source package of the next release, with the data its generators need
+# from the same archive, and what is built of it. A change to any of these
+# builds a new one beside the old.
+KORVANE_WINE_SOURCE="wine=10.0~repack-6"
+KORVANE_WINE_ARCHIVE="http://deb.debian.org/debian trixie"
+KORVANE_WINE_DATA="unicode-data=15.1.0-1 unicode-idna=16.0.0-1 unicode-cldr-core=46-0.1 libvulkan-dev=1.4.309.0-1"
+# The modules Korvane and its tests load, and what Wine itself starts
+# (wineboot, services, the desktop, device drivers, what registers the DLLs);
+# what they import comes with them.
+KORVANE_WINE_MODULES="ntdll kernel32 kernelbase msvcrt ucrtbase user32 gdi32 advapi32 comctl32 comdlg32
+    ole32 oleaut32 shell32 shlwapi version windowscodecs uuid win32u wow64 wow64win wow64cpu
+    winex11.drv imm32 msctf uxtheme actxprxy stdole2.tlb stdole32.tlb apisetschema
+    ntoskrnl.exe mountmgr.sys winedevice services wineboot explorer rpcss plugplay svchost start
+    conhost rundll32 regedit reg cmd setupapi atl100 rsaenh winecrt0"
+KORVANE_WINE_WITHOUT="--without-alsa --without-capi --without-coreaudio --without-cups --without-dbus
+    --without-gphoto --without-gnutls --without-gssapi --without-gstreamer --without-krb5
+    --without-netapi --without-opencl --without-opengl --without-osmesa --without-oss --without-pcap
+    --without-pcsclite --without-pulse --without-sane --without-sdl --without-udev --without-usb
+    --without-v4l2 --without-vulkan --without-wayland --without-ffmpeg --disable-win16"
+KORVANE_WINE_CFLAGS="-O2"
+
 # Library targets built by scripts/setup: the Windows triples, the host in a
 # plain and an instrumented form (AddressSanitizer and coverage for the
 # sanitized, fuzzed host build), and the 32-bit host.
 KORVANE_DEPS_TARGETS="$KORVANE_TRIPLES x86_64-linux-gnu x86_64-linux-gnu-instrumented i686-linux-gnu"
 
+# Where scripts/setup-wine installs the WoW64 Wine: its version and a digest
+# of what is built of it.
+korvane_wine_prefix() {
+    local digest
+    digest=$(echo "$KORVANE_WINE_DATA $KORVANE_WINE_MODULES $KORVANE_WINE_WITHOUT $KORVANE_WINE_CFLAGS" |
+        tr -s ' \n' ' ' | sha256sum | cut -c1-10)
+    echo "$KORVANE_CACHE/wine/$(echo "${KORVANE_WINE_SOURCE#*=}" | tr ':~+' '___')-wow64-$digest"
+}
+
 # The Wine environment every script and test uses: code page 932, no debug
-# chatter, no Mono or Gecko prompts.
+# chatter, no Mono or Gecko prompts. The 64-bit build runs under Debian's
+# wine64; the 32-bit one (KORVANE_WOW64=1) under the WoW64 Wine, whose
+# prefixes are its own: a prefix is upgraded by the newer Wine that opens it.
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINELOADER=/usr/lib/wine/wine64
-export WINESERVER=/usr/lib/wine/wineserver
+if [ "${KORVANE_WOW64:-0}" = 1 ]; then
+    WINELOADER=$(korvane_wine_prefix)/bin/wine
+    WINESERVER=$(korvane_wine_prefix)/bin/wineserver
+else
+    WINELOADER=/usr/lib/wine/wine64
+    WINESERVER=/usr/lib/wine/wineserver
+fi
+export WINELOADER WINESERVER
+
+# Whether file is a 32-bit Windows program or DLL (the PE header's machine).
+korvane_is_win32_program() { # file
+    local header machine
+    header=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
+    [ -n "$header" ] || return 1
+    machine=$(od -An -tx2 -j$((header + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')
+    [ "$machine" = 014c ]
+}
+
+# The Wine that runs program: for a 32-bit one, the WoW64 Wine and its
+# prefix (the build's wineprefix32 unless already chosen).
+korvane_wine_for() { # program
+    # KORVANE_WINE=wow64: a 64-bit program that needs both sizes too.
+    [ "${KORVANE_WINE:-}" = wow64 ] || korvane_is_win32_program "$1" || return 0
+    if [ "${KORVANE_WOW64:-0}" != 1 ]; then
+        export KORVANE_WOW64=1 WINEPREFIX=$KORVANE_BUILD/wineprefix32
+    fi
+    export WINELOADER=$(korvane_wine_prefix)/bin/wine WINESERVER=$(korvane_wine_prefix)/bin/wineserver
+}
 
 # Code page 932 for Wine comes from the Unix locale; scripts/setup makes it.
 korvane_japanese_locale() {

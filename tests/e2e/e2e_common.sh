@@ -8,6 +8,8 @@ e2e_begin() {
     e2e_exe=$2
     export KORVANE_BUILD=${KORVANE_BUILD:-$(cd "$3" && pwd)}
     source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
+    # The 32-bit Korvane.exe under the WoW64 Wine.
+    korvane_wine_for "$e2e_exe"
     korvane_e2e_environment
 
     work=$(mktemp -d)

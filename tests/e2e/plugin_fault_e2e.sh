@@ -41,9 +41,12 @@ e2e_start_korvane "$work/app" pics
 e2e_until 'e2e_shot; e2e_first_cell; [ "$w $h" = "106 151" ]' || fail "first cell box is ${w}x${h}, not 106x151"
 e2e_cells_show 2 b.kvp
 kill -0 "$pid" 2>/dev/null || fail "Korvane ended"
-[ "$(tr -d '\r' < "$work/report/log.txt")" = "kvpic;kvpic;" ] ||
+# The test plug-in's 32-bit build names itself kvpic32.
+logged=kvpic
+korvane_is_win32_program "$1" && logged=kvpic32
+[ "$(tr -d '\r' < "$work/report/log.txt")" = "$logged;$logged;" ] ||
     fail "the plug-in was asked $(cat "$work/report/log.txt"), not once for each file"
-[ "$(cat "$work/report/loaded.txt")" = "kvpic;kvpic;" ] ||
+[ "$(cat "$work/report/loaded.txt")" = "$logged;$logged;" ] ||
     fail "the plug-in was loaded $(cat "$work/report/loaded.txt"): its host not started again exactly once"
 # Nothing modal: Korvane's own window is the only one, and it takes keys.
 others=$(xdotool search --onlyvisible --name '.' 2>/dev/null | grep -vx "$window" || true)

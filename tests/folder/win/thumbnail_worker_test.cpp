@@ -359,7 +359,9 @@ TEST_F(WorkerTest, AFileNoReaderKnowsIsAskedAboutOnce) {
     plugins_free(list);
     SetEnvironmentVariableA("KVPIC_REPORT", nullptr);
     const Bytes asked = read_file_bytes(report.file("log.txt"));
-    EXPECT_EQ(std::string(asked.begin(), asked.end()), "kvpic;") << "the plug-in was asked again";
+    // The 32-bit test plug-in names itself kvpic32.
+    const std::string once = sizeof(void*) == 8 ? "kvpic;" : "kvpic32;";
+    EXPECT_EQ(std::string(asked.begin(), asked.end()), once) << "the plug-in was asked again";
     EXPECT_TRUE(text->not_a_picture);
 }
 

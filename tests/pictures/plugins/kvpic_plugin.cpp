@@ -19,6 +19,10 @@
 // GetPicture takes a few milliseconds; see wait_for_go for KVPIC_INSIDE.
 // A call made while another thread is inside the plug-in sets KVPIC_OVERLAP
 // (the plug-in, like many, is not written for two threads at once).
+// KVPIC_CHECK_STACK (32 bits): IsSupported and GetPicture append to
+// KVPIC_CALLERS what their caller's code does with the arguments after the
+// call (see caller_takes), and GetPicture checks that the progress callback
+// pops its own, appending a fault to KVPIC_STACK when not.
 #include <windows.h>
 
 #include <cstring>
@@ -113,6 +117,61 @@ void wait_for_go() {
     for (;;) Sleep(INFINITE);
 }
 
+#if defined(KVPIC_CHECK_STACK) && defined(__i386__)
+
+// Appends "text;" to the environment variable and, in the report folder
+// (when set), to VARIABLE.txt: in a host process the environment is the
+// host's own.
+void append_to(const char* variable, const char* text) {
+    char entry[256];
+    if (lstrlenA(text) + 2 > int(sizeof entry)) return;
+    lstrcpyA(entry, text);
+    lstrcatA(entry, ";");
+    char name[64];
+    if (lstrlenA(variable) + 5 < int(sizeof name)) {
+        lstrcpyA(name, variable);
+        lstrcatA(name, ".txt");
+        report(name, entry, DWORD(lstrlenA(entry)), 1);
+    }
+    char value[1024];
+    DWORD length = GetEnvironmentVariableA(variable, value, sizeof value);
+    if (length >= sizeof value) length = 0;
+    if (length + lstrlenA(entry) + 1 > sizeof value) return;
+    lstrcpyA(value + length, entry);
+    SetEnvironmentVariableA(variable, value);
+}
+
+// What the code a call returns to does first with the call's argument_bytes:
+// "pops" them (add esp / lea esp / pop ecx, pop edx: what follows a call to a
+// __cdecl function), "reserves" them again (sub esp: what follows a call to
+// a __stdcall one when the arguments were stored, not pushed) or "none".
+const char* caller_takes(const BYTE* code, int argument_bytes) {
+    int popped = 0;
+    if (code[0] == 0x83 && code[1] == 0xC4) popped = static_cast<signed char>(code[2]);
+    else if (code[0] == 0x81 && code[1] == 0xC4) std::memcpy(&popped, code + 2, 4);
+    else if (code[0] == 0x8D && code[1] == 0x64 && code[2] == 0x24) popped = static_cast<signed char>(code[3]);
+    else
+        while (popped < 28 && (code[popped / 4] == 0x59 || code[popped / 4] == 0x5A)) popped += 4;
+    if (popped >= argument_bytes) return "pops";
+    if (code[0] == 0x83 && code[1] == 0xEC && code[2] == argument_bytes) return "reserves";
+    return "none";
+}
+
+// Appends "export:what" to KVPIC_CALLERS.
+void note_caller(const char* export_name, const void* return_address, int argument_bytes) {
+    char text[64];
+    lstrcpyA(text, export_name);
+    lstrcatA(text, ":");
+    lstrcatA(text, caller_takes(static_cast<const BYTE*>(return_address), argument_bytes));
+    append_to("KVPIC_CALLERS", text);
+}
+
+#define KVPIC_CHECK_CALLER(name, bytes) note_caller(name, __builtin_return_address(0), bytes)
+
+#else
+#define KVPIC_CHECK_CALLER(name, bytes) ((void)0)
+#endif
+
 }  // namespace
 
 // Each load, that is each start of a host that loads it, is reported in
@@ -136,6 +195,7 @@ EXPORT int WINAPI GetPluginInfo(int number, LPSTR text, int size) {
 }
 
 EXPORT int WINAPI IsSupported(LPCSTR, void* first_bytes) {
+    KVPIC_CHECK_CALLER("IsSupported", 8);
     CallInside inside;
     log_call();
     const BYTE* bytes = static_cast<const BYTE*>(first_bytes);
@@ -155,15 +215,53 @@ EXPORT int WINAPI IsSupported(LPCSTR, void* first_bytes) {
 
 using Progress = int(WINAPI*)(int, int, LONG_PTR);
 
+namespace {
+
+// progress(step, steps, data), which must pop its 12 bytes of arguments as
+// __stdcall does; the stack pointer is compared around the call itself.
+[[maybe_unused]] int call_progress(Progress progress, int step, int steps, LONG_PTR data) {
+#if defined(KVPIC_CHECK_STACK) && defined(__i386__)
+    struct Call {
+        LONG_PTR data;
+        int steps;
+        int step;
+        Progress progress;
+    } call{data, steps, step, progress};
+    int result;
+    DWORD before, after;
+    // Arguments right to left, from a block whose address is in ebx: an
+    // operand relative to esp would move with the pushes.
+    asm volatile(
+        "movl %%esp, %%esi\n\t"
+        "pushl 0(%[call])\n\t"
+        "pushl 4(%[call])\n\t"
+        "pushl 8(%[call])\n\t"
+        "call *12(%[call])\n\t"
+        "movl %%esp, %%edi\n\t"
+        "movl %%esi, %%esp"
+        : "=a"(result), "=&S"(before), "=&D"(after)
+        : [call] "b"(&call)
+        : "ecx", "edx", "memory", "cc");
+    if (after != before) append_to("KVPIC_STACK", "the progress callback leaves its arguments on the stack");
+    return result;
+#else
+    return progress(step, steps, data);
+#endif
+}
+
+}  // namespace
+
 EXPORT int WINAPI GetPicture(LPCSTR path, LONG_PTR offset, unsigned flag, HLOCAL* info_out, HLOCAL* pixels_out,
                              Progress progress, LONG_PTR data) {
 #ifdef KVPIC_FAIL
     (void)path, (void)offset, (void)flag, (void)info_out, (void)pixels_out, (void)progress, (void)data;
     return 1;
 #else
+    KVPIC_CHECK_CALLER("GetPicture", 28);
     CallInside inside;
     // The host's side of the contract: a file from its start, go on when asked.
-    if (offset != 0 || (flag & 7) != 0 || data != 0 || !progress || progress(0, 1, data) != 0) return 2;
+    if (offset != 0 || (flag & 7) != 0 || data != 0 || !progress || call_progress(progress, 0, 1, data) != 0)
+        return 2;
 
 #ifdef KVPIC_HANG
     hang();

@@ -60,6 +60,11 @@ std::string reported(const char* name) {
 std::string take_asked() {
     std::string log = reported("log.txt");
     DeleteFileA((report_folder() + "\\log.txt").c_str());
+#ifndef _WIN64
+    // Every plug-in of the 32-bit build is one: its test plug-ins name
+    // themselves with a "32" this build's tests leave out.
+    for (std::size_t at = log.find("32;"); at != std::string::npos; at = log.find("32;", at)) log.erase(at, 2);
+#endif
     return log;
 }
 
@@ -204,9 +209,9 @@ TEST_F(SusieHost, PluginsTheUserHasNotEnabledAreNeverLoaded) {
 // the list's order across both hosts: here a 64-bit *.spi that fails, the
 // 32-bit one, then a 64-bit *.sph that would also read the file. Where the
 // 32-bit host cannot run (or is not beside Korvane), its plug-ins are
-// passed over and the settings can say so.
+// passed over and the settings can say so. (The 32-bit build has one host.)
+#ifdef _WIN64
 TEST_F(SusieHost, A32BitPluginIsReadByThe32BitHostInTheListsOrder) {
-    if (sizeof(void*) != 8) GTEST_SKIP() << "the 32-bit build has one host";
     const char* plugin32 = KVPIC_PLUGIN32;
     if (GetFileAttributesA(plugin32) == INVALID_FILE_ATTRIBUTES) GTEST_SKIP() << "no 32-bit build at " << plugin32;
     ASSERT_TRUE(CopyFileA(plugin32, dir.file("kvpic32.spi").c_str(), FALSE));
@@ -245,6 +250,7 @@ TEST_F(SusieHost, A32BitPluginIsReadByThe32BitHostInTheListsOrder) {
     EXPECT_EQ(asked, bits[0] == 32 ? "kvpic32;" : "kvfail;kvpic32;");
     EXPECT_EQ(loaded_here(list), 0);
 }
+#endif
 
 // The folder value as configured stays in path; the host loads the DLL by
 // its absolute path, so a file of the same relative name in the current

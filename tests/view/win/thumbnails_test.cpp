@@ -130,7 +130,10 @@ TEST_F(ThumbnailsTest, FilesCreatedOutsideAppearAtTheEndAndDeletedOnesGo) {
     ASSERT_TRUE(pump_until([&] { return items().size() == 4; }));
     EXPECT_STREQ(items().back()->file_name, "new.bmp");
     ASSERT_TRUE(pump_until([&] { return find("new.bmp") && find("new.bmp")->thumbnail.bitmap; }));
-    ASSERT_TRUE(DeleteFileA(folder.file("f001.dat").c_str()));
+    // The run goes on past new.bmp to the others; the system's decoders,
+    // asked about f001.dat, open it by name without sharing its deletion.
+    ASSERT_TRUE(pump_until([this] { return !thumbs_running(state->worker); }));
+    ASSERT_TRUE(DeleteFileA(folder.file("f001.dat").c_str())) << GetLastError();
     ASSERT_TRUE(pump_until([&] { return items().size() == 3; }));
     EXPECT_EQ(find("f001.dat"), nullptr);
 }
