@@ -26,42 +26,6 @@
 
 namespace {
 
-template <typename Step>
-double median_ms(int runs, Step step) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        double start = now_ms();
-        step(i);
-        times.push_back(now_ms() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-std::string make_folder(int files) {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    std::string folder = std::string(base) + "korvane-selection-bench";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    char name[MAX_PATH];
-    for (int i = 0; i < files; ++i) {
-        std::snprintf(name, sizeof name, "%s\\f%05d.dat", folder.c_str(), i);
-        if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) continue;
-        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) continue;
-        DWORD written = 0;
-        WriteFile(file, name, DWORD(1 + i % 200), &written, nullptr);
-        CloseHandle(file);
-    }
-    return folder;
-}
-
-void paint_now(HWND view) {
-    InvalidateRect(view, nullptr, FALSE);
-    UpdateWindow(view);
-    GdiFlush();
-}
-
 FolderItem* item_at(const ViewState& state, int index) {
     return static_cast<FolderItem*>(ptrlist_at(state.listing->items, index)->data);
 }
@@ -71,7 +35,7 @@ FolderItem* item_at(const ViewState& state, int index) {
 int main(int argc, char** argv) {
     int files = argc > 1 ? std::atoi(argv[1]) : 10000;
     OleInitialize(nullptr);
-    std::string folder = make_folder(files);
+    std::string folder = make_folder("korvane-selection-bench", files);
 
     ViewState state{};
     load_bench_settings(&state, folder.c_str());

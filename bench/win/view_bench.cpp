@@ -21,51 +21,10 @@
 #include "bench_clock.h"
 #include "bench_view.h"
 
-namespace {
-
-// Median of several runs of one measured step.
-template <typename Step>
-double median_ms(int runs, Step step) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        double start = now_ms();
-        step(i);
-        times.push_back(now_ms() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-std::string make_folder(int files) {
-    char base[MAX_PATH];
-    GetTempPathA(MAX_PATH, base);
-    std::string folder = std::string(base) + "korvane-view-bench";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    char name[MAX_PATH];
-    for (int i = 0; i < files; ++i) {
-        std::snprintf(name, sizeof name, "%s\\f%05d.dat", folder.c_str(), i);
-        if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) continue;
-        HANDLE file = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) continue;
-        DWORD written = 0;
-        WriteFile(file, name, DWORD(1 + i % 200), &written, nullptr);
-        CloseHandle(file);
-    }
-    return folder;
-}
-
-void paint_now(HWND view) {
-    InvalidateRect(view, nullptr, FALSE);
-    UpdateWindow(view);
-    GdiFlush();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     int files = argc > 1 ? std::atoi(argv[1]) : 10000;
     OleInitialize(nullptr);
-    std::string folder = make_folder(files);
+    std::string folder = make_folder("korvane-view-bench", files);
 
     ViewState state{};
     load_bench_settings(&state, folder.c_str());
