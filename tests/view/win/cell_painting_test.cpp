@@ -1,6 +1,7 @@
 // One cell composed into a memory bitmap and read back pixel by pixel.
 #include "gui_fixture.h"
 
+#include "folder/thumbnail_lock.h"
 #include "view/cell_painting.h"
 
 namespace {
@@ -196,6 +197,48 @@ TEST_F(CellPainting, WithoutAThumbnailTheShellIconSitsAtTheBoxCorner) {
     // Nothing of it outside its own size.
     EXPECT_FALSE(canvas.drawn(5 + w, 20, 133, 148, kWhite));
     EXPECT_FALSE(canvas.drawn(5, 20 + h, 133, 148, kWhite));
+}
+
+// A decoder storing: holds the thumbnail lock until it sees the item's icon
+// looked up, 3 s at most.
+struct LockHolder {
+    FolderItem* item;
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    LONG icon_seen_under_lock = 0;
+};
+
+DWORD WINAPI hold_the_lock(void* parameter) {
+    auto* holder = static_cast<LockHolder*>(parameter);
+    ThumbnailLock lock;
+    SetEvent(holder->held);
+    for (int waited = 0; waited < 3000; waited += 10) {
+        if (InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&holder->item->icon_index), -1, -1) != -1) {
+            holder->icon_seen_under_lock = 1;
+            break;
+        }
+        Sleep(10);
+    }
+    return 0;
+}
+
+// The shell's icon look-ups (calls that may let messages in, a shell
+// extension's among them) are made before a paint takes the thumbnail lock,
+// never under it: while a decoder holds the lock, a paint of cells whose
+// icons are not known yet looks them all up, then waits for the lock.
+TEST_F(CellPainting, IconsAreLookedUpBeforeThePaintTakesTheThumbnailLock) {
+    subject->icon_index = -1;
+    paintResources.systemImageList = nullptr;
+    LockHolder holder{subject};
+    HANDLE thread = CreateThread(nullptr, 0, hold_the_lock, &holder, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(holder.held, 5000), WAIT_OBJECT_0);
+    InvalidateRect(view, nullptr, FALSE);
+    UpdateWindow(view);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    CloseHandle(holder.held);
+    EXPECT_TRUE(holder.icon_seen_under_lock) << "the paint waited for the lock before it looked the icon up";
+    EXPECT_NE(subject->icon_index, -1);
 }
 
 }  // namespace
