@@ -14,16 +14,12 @@
 #include "shell/shell_names.h"
 #include "shell/shell_resources.h"
 
-Settings settings_working{};
 int (*settings_hosts_missing)() = nullptr;
 
 namespace {
 
 // Where the Susie viewer records its plug-in folder (value "Path").
 constexpr char kSusieKey[] = "Software\\Takechin\\Susie\\Plug-in";
-
-// Set by either page's PSN_APPLY: the sheet was confirmed.
-int applied;
 
 // Kept for the rest of the run (not saved): white, then 16 darker each.
 COLORREF customColors[16] = {
@@ -35,16 +31,25 @@ COLORREF customColors[16] = {
 
 HINSTANCE instance() { return GetModuleHandleA(nullptr); }
 
-COLORREF* bound_color(int id) {
+// The sheet a page belongs to, kept in the page from its WM_INITDIALOG.
+SettingsSheet* sheet_of(HWND page) { return reinterpret_cast<SettingsSheet*>(GetWindowLongPtrA(page, DWLP_USER)); }
+
+SettingsSheet* keep_sheet(HWND page, LPARAM lparam) {
+    auto* sheet = reinterpret_cast<SettingsSheet*>(reinterpret_cast<const PROPSHEETPAGEA*>(lparam)->lParam);
+    SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(sheet));
+    return sheet;
+}
+
+COLORREF* bound_color(Settings& working, int id) {
     switch (id) {
     case IDC_FILENAME_COLOR:
-        return &settings_working.FileNameColor;
+        return &working.FileNameColor;
     case IDC_SIZE_COLOR:
-        return &settings_working.SizeColor;
+        return &working.SizeColor;
     case IDC_PICT_COLOR:
-        return &settings_working.PictColor;
+        return &working.PictColor;
     case IDC_FOCUS_COLOR:
-        return &settings_working.ForcusColor;
+        return &working.ForcusColor;
     }
     return nullptr;
 }
@@ -88,9 +93,9 @@ void show_missing_hosts(HWND page) {
     if (line) SendMessageA(line, WM_SETFONT, SendMessageA(page, WM_GETFONT, 0, 0), FALSE);
 }
 
-void take_from_registry(HWND page) {
-    if (susie_folder_from_registry(settings_working.susie.Dir, sizeof settings_working.susie.Dir)) {
-        SetDlgItemTextA(page, IDC_SUSIE_DIR, settings_working.susie.Dir);
+void take_from_registry(HWND page, Settings& working) {
+    if (susie_folder_from_registry(working.susie.Dir, sizeof working.susie.Dir)) {
+        SetDlgItemTextA(page, IDC_SUSIE_DIR, working.susie.Dir);
         return;
     }
     char text[512] = "", caption[512] = "";
@@ -121,15 +126,15 @@ void browse_plugin_folder(HWND page) {
 
 }  // namespace
 
-int settings_dialog_run(HWND view) {
-    if (!view || !GetWindowLongPtrA(view, GWLP_USERDATA)) return 0;
-    settings_working = settings;
-    applied = 0;
-    settings_sheet_show(view);
-    return applied ? 1 : 0;
+int settings_dialog_run(HWND view, SettingsSheet* sheet) {
+    if (!view || !sheet || !GetWindowLongPtrA(view, GWLP_USERDATA)) return 0;
+    sheet->working = settings;
+    sheet->applied = 0;
+    settings_sheet_show(view, sheet);
+    return sheet->applied ? 1 : 0;
 }
 
-void settings_sheet_show(HWND parent) {
+void settings_sheet_show(HWND parent, SettingsSheet* sheet) {
     char caption[512] = "", displayTitle[512] = "", susieTitle[512] = "";
     LoadStringA(instance(), IDS_SETTINGS_CAPTION, caption, sizeof caption);
     LoadStringA(instance(), IDS_PAGE_DISPLAY, displayTitle, sizeof displayTitle);
@@ -147,6 +152,7 @@ void settings_sheet_show(HWND parent) {
         pages[i].pszTemplate = MAKEINTRESOURCEA(kinds[i].dialog);
         pages[i].pszTitle = kinds[i].title;
         pages[i].pfnDlgProc = kinds[i].proc;
+        pages[i].lParam = reinterpret_cast<LPARAM>(sheet);
     }
     PROPSHEETHEADERA header{};
     header.dwSize = sizeof header;
@@ -161,31 +167,36 @@ void settings_sheet_show(HWND parent) {
 }
 
 INT_PTR CALLBACK display_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        CheckDlgButton(page, IDC_WINDOW_RESTORE, settings_working.WindowRestore ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(page, IDC_SAVE_FOLDER_POS, settings_working.SaveFolderPos ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(page, IDC_CHECK_FOLDER, settings_working.CheckFolder ? BST_CHECKED : BST_UNCHECKED);
+    if (message == WM_INITDIALOG) {
+        const Settings& working = keep_sheet(page, lparam)->working;
+        CheckDlgButton(page, IDC_WINDOW_RESTORE, working.WindowRestore ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(page, IDC_SAVE_FOLDER_POS, working.SaveFolderPos ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(page, IDC_CHECK_FOLDER, working.CheckFolder ? BST_CHECKED : BST_UNCHECKED);
         return TRUE;
+    }
+    SettingsSheet* sheet = sheet_of(page);
+    if (!sheet) return FALSE;
+    Settings& working = sheet->working;
+    switch (message) {
     case WM_DRAWITEM:
-        draw_color_button(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        draw_color_button(reinterpret_cast<const DRAWITEMSTRUCT*>(lparam), working);
         return TRUE;
     case WM_COMMAND:
         // Owner-drawn buttons also report double clicks: one choice a click.
         if (HIWORD(wparam) != BN_CLICKED) return TRUE;
-        if (COLORREF* color = bound_color(LOWORD(wparam))) {
+        if (COLORREF* color = bound_color(working, LOWORD(wparam))) {
             choose_color(page, color);
             InvalidateRgn(page, nullptr, TRUE);
         } else if (LOWORD(wparam) == IDC_FONT) {
-            choose_font(page, &settings_working.TextLogFont);
+            choose_font(page, &working.TextLogFont);
         }
         return TRUE;
     case WM_NOTIFY:
         if (reinterpret_cast<NMHDR*>(lparam)->code == UINT(PSN_APPLY)) {
-            settings_working.WindowRestore = IsDlgButtonChecked(page, IDC_WINDOW_RESTORE) == BST_CHECKED;
-            settings_working.SaveFolderPos = IsDlgButtonChecked(page, IDC_SAVE_FOLDER_POS) == BST_CHECKED;
-            settings_working.CheckFolder = IsDlgButtonChecked(page, IDC_CHECK_FOLDER) == BST_CHECKED;
-            applied = 1;
+            working.WindowRestore = IsDlgButtonChecked(page, IDC_WINDOW_RESTORE) == BST_CHECKED;
+            working.SaveFolderPos = IsDlgButtonChecked(page, IDC_SAVE_FOLDER_POS) == BST_CHECKED;
+            working.CheckFolder = IsDlgButtonChecked(page, IDC_CHECK_FOLDER) == BST_CHECKED;
+            sheet->applied = 1;
         }
         return TRUE;
     }
@@ -193,14 +204,19 @@ INT_PTR CALLBACK display_page_proc(HWND page, UINT message, WPARAM wparam, LPARA
 }
 
 INT_PTR CALLBACK susie_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM lparam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        SendDlgItemMessageA(page, IDC_SUSIE_DIR, EM_LIMITTEXT, sizeof settings_working.susie.Dir - 1, 0);
-        SetDlgItemTextA(page, IDC_SUSIE_DIR, settings_working.susie.Dir);
-        CheckDlgButton(page, IDC_SUSIE_USE, settings_working.susie.Use == 1 ? BST_CHECKED : BST_UNCHECKED);
+    if (message == WM_INITDIALOG) {
+        const Settings& working = keep_sheet(page, lparam)->working;
+        SendDlgItemMessageA(page, IDC_SUSIE_DIR, EM_LIMITTEXT, sizeof working.susie.Dir - 1, 0);
+        SetDlgItemTextA(page, IDC_SUSIE_DIR, working.susie.Dir);
+        CheckDlgButton(page, IDC_SUSIE_USE, working.susie.Use == 1 ? BST_CHECKED : BST_UNCHECKED);
         enable_susie_folder(page);
         show_missing_hosts(page);
         return TRUE;
+    }
+    SettingsSheet* sheet = sheet_of(page);
+    if (!sheet) return FALSE;
+    Settings& working = sheet->working;
+    switch (message) {
     case WM_COMMAND:
         if (HIWORD(wparam) != BN_CLICKED) return TRUE;
         switch (LOWORD(wparam)) {
@@ -208,7 +224,7 @@ INT_PTR CALLBACK susie_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM 
             enable_susie_folder(page);
             break;
         case IDC_SUSIE_FROM_REGISTRY:
-            take_from_registry(page);
+            take_from_registry(page, working);
             break;
         case IDC_SUSIE_BROWSE:
             browse_plugin_folder(page);
@@ -217,9 +233,9 @@ INT_PTR CALLBACK susie_page_proc(HWND page, UINT message, WPARAM wparam, LPARAM 
         return TRUE;
     case WM_NOTIFY:
         if (reinterpret_cast<NMHDR*>(lparam)->code == UINT(PSN_APPLY)) {
-            GetDlgItemTextA(page, IDC_SUSIE_DIR, settings_working.susie.Dir, sizeof settings_working.susie.Dir);
-            settings_working.susie.Use = IsDlgButtonChecked(page, IDC_SUSIE_USE) == BST_CHECKED;
-            applied = 1;
+            GetDlgItemTextA(page, IDC_SUSIE_DIR, working.susie.Dir, sizeof working.susie.Dir);
+            working.susie.Use = IsDlgButtonChecked(page, IDC_SUSIE_USE) == BST_CHECKED;
+            sheet->applied = 1;
         }
         return TRUE;
     }
@@ -248,9 +264,9 @@ int choose_font(HWND owner, LOGFONTA* font) {
     return ChooseFontA(&choice);
 }
 
-void draw_color_button(const DRAWITEMSTRUCT* draw) {
+void draw_color_button(const DRAWITEMSTRUCT* draw, Settings& working) {
     if (!draw) return;
-    COLORREF* color = bound_color(int(draw->CtlID));
+    COLORREF* color = bound_color(working, int(draw->CtlID));
     if (!color) return;
     RECT rect = draw->rcItem;
     if (draw->itemState & ODS_SELECTED) {

@@ -39,5 +39,6 @@ void ApplySettings(HWND view, const Settings& confirmed) {
 }
 
 void SettingsCommand(HWND view) {
-    if (settings_dialog_run(view)) ApplySettings(view, settings_working);
+    SettingsSheet sheet{};
+    if (settings_dialog_run(view, &sheet)) ApplySettings(view, sheet.working);
 }

@@ -310,7 +310,8 @@ TEST(SusieRegistry, ReadsThePathIntoTheBufferOrRefusesIt) {
 }
 
 TEST(ColorButton, IsASwatchInsetByOneAndTwoPixelsWithAFrameWhenPressed) {
-    settings_working.PictColor = RGB(200, 10, 30);
+    Settings working{};
+    working.PictColor = RGB(200, 10, 30);
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 20);
@@ -324,7 +325,7 @@ TEST(ColorButton, IsASwatchInsetByOneAndTwoPixelsWithAFrameWhenPressed) {
         draw.itemState = pressed;
         draw.hDC = dc;
         draw.rcItem = RECT{2, 2, 14, 12};
-        draw_color_button(&draw);
+        draw_color_button(&draw, working);
         // Unpressed: (3, 3) to (11, 9) inclusive. Pressed: the frame takes
         // (2, 3)-(11, 11) and the swatch shrinks inside it to (4, 5)-(7, 7).
         RECT swatch = pressed ? RECT{4, 5, 8, 8} : RECT{3, 3, 12, 10};
