@@ -257,10 +257,7 @@ int OpenFolder(HWND view, const FolderTarget& target, OpenMode mode, OpenFailure
         FolderListing fresh{nullptr, nullptr, ptrlist_new()};
         LPITEMIDLIST pidl = fresh.items ? target_pidl(listing, target, mode, &reason) : nullptr;
         if (!fresh.items) reason = E_OUTOFMEMORY;
-        if (pidl) {
-            folder_display_name(pidl, failedName);
-            opened = listing_open_pidl(view, &fresh, pidl, desktop_folder(), &reason);
-        }
+        if (pidl) opened = listing_open_pidl(view, &fresh, pidl, desktop_folder(), &reason);
         if (opened) {
             state->currentItem = nullptr;
             state->dropHoverItem = nullptr;
@@ -271,6 +268,8 @@ int OpenFolder(HWND view, const FolderTarget& target, OpenMode mode, OpenFailure
             state->specialFolder = mode == OPEN_SPECIAL ? target.csidl : -1;
             show_new_listing(view, state, nameToFind);
         } else {
+            // Named for the message; the listing kept the list it was given.
+            if (fresh.pidl) folder_display_name(fresh.pidl, failedName);
             listing_free(&fresh);
             shell_free(fresh.pidl);
         }
