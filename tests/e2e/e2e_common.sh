@@ -94,6 +94,20 @@ e2e_start_korvane() { # app-dir title
     e2e_wait_active "$window" || fail "the window titled $2 did not become active"
 }
 
+# One of two programs side by side: app-SIDE's Korvane.exe on the folder
+# $work/SIDE, at x, beside an INI of its own whose focus colour (a COLORREF)
+# marks its cells; sets SIDE_pid, SIDE_window and SIDE_app.
+e2e_start_side() { # side x colour
+    e2e_install_korvane "$work/app-$1"
+    local folder
+    folder=$(e2e_winpath "$work/$1")
+    printf '[color]\r\nForcusColor=%s\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=%s\r\nWindowPosY=0\r\nWindowWidth=%s\r\nWindowHeight=400\r\n' \
+        "$3" "$folder" "$2" $(($2 + 500)) > "$work/app-$1/Korvane.ini"
+    local pid window app
+    e2e_start_korvane "$work/app-$1" "$1"
+    eval "${1}_pid=$pid ${1}_window=$window ${1}_app=$app"
+}
+
 # Prints the first visible window whose title matches pattern, waiting up to
 # 10 s; prints nothing when none comes.
 e2e_wait_window() { # pattern

@@ -14,21 +14,10 @@ e2e_on_fail() {
 mkdir -p "$work/left" "$work/right/sub"
 for name in a b c x; do head -c 1000 /dev/zero > "$work/left/$name.dat"; done
 
-# One program per side, beside its own INI; each marks its current cell
-# with a colour nothing else on the screen has. Sets side_pid, side_window
-# and side_app.
-start() { # side x colour
-    e2e_install_korvane "$work/app-$1"
-    local folder
-    folder=$(e2e_winpath "$work/$1")
-    printf '[color]\r\nForcusColor=%s\r\n[window]\r\nFolderSpecial=-1\r\nFolder=%s\r\nCheckFolder=1\r\nWindowPosX=%s\r\nWindowPosY=0\r\nWindowWidth=%s\r\nWindowHeight=400\r\n' \
-        "$3" "$folder" "$2" $(($2 + 500)) > "$work/app-$1/Korvane.ini"
-    local pid window app
-    e2e_start_korvane "$work/app-$1" "$1"
-    eval "${1}_pid=$pid ${1}_window=$window ${1}_app=$app"
-}
-start left 0 3386129    # rgb(17,171,51)
-start right 540 1157347 # rgb(227,168,17)
+# One program per side; each marks its selected and current cells with a
+# colour nothing else on the screen has.
+e2e_start_side left 0 3386129    # rgb(17,171,51)
+e2e_start_side right 540 1157347 # rgb(227,168,17)
 left_colour='rgb(17,171,51)'
 right_colour='rgb(227,168,17)'
 
