@@ -37,6 +37,9 @@ struct FolderItem {
     // The true display name, and whether name holds it exactly.
     WCHAR wide_name[MAX_PATH];
     int name_exact;
+    // name, wide_name and name_exact are not asked for yet: the listing
+    // leaves them to item_name_fill, for most of a large folder is never shown.
+    int name_pending;
     // The item's own file: its exact path in UTF-16, made from its ID list;
     // null outside the file system. Every operation on the file goes through
     // it, never through the code page names. Owned (task allocator).

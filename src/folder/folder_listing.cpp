@@ -14,18 +14,27 @@ IShellFolder* desktop_folder() {
     return desktop;
 }
 
-// Fills everything of a new item but its place in the list.
+void fill_name(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item) {
+    display_name_wide(folder, element, SHGDN_NORMAL, item->wide_name, MAX_PATH);
+    item->name_exact = code_page_exact(item->wide_name, item->name, MAX_PATH);
+    if (!item->name_exact) code_page_shown(item->wide_name, item->name, MAX_PATH);
+    item->name_pending = 0;
+}
+
+// Fills everything of a new item but its place in the list. A file's shown
+// name waits until it is needed: the shell's answer for it costs more than
+// all the rest of the item together. An item without a path is known by
+// that name, so it is asked for at once.
 void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item) {
     ULONG attributes = ITEM_ATTRIBUTE_MASK;
     folder->GetAttributesOf(1, &element, &attributes);
     item->attributes = attributes;
-    display_name_wide(folder, element, SHGDN_NORMAL, item->wide_name, MAX_PATH);
-    item->name_exact = code_page_exact(item->wide_name, item->name, MAX_PATH);
-    if (!item->name_exact) code_page_shown(item->wide_name, item->name, MAX_PATH);
     if (attributes & SFGAO_FILESYSTEM) {
         display_name_of(folder, element, SHGDN_INFOLDER | SHGDN_FORPARSING, item->file_name);
         item->path = item_path_of(folder, element);
     }
+    if (item->path) item->name_pending = 1;
+    else fill_name(folder, element, item);
     if (!(attributes & SFGAO_FOLDER)) {
         WIN32_FIND_DATAW find_data;
         if (item_file_size(folder, item, &find_data)) {
@@ -37,6 +46,10 @@ void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item
 }
 
 }  // namespace
+
+void item_name_fill(IShellFolder* folder, FolderItem* item) {
+    if (item && item->name_pending && folder && item->pidl) fill_name(folder, item->pidl, item);
+}
 
 int item_file_size(IShellFolder* folder, const FolderItem* item, WIN32_FIND_DATAW* find_data) {
     // The file's own answer first: the shell's copy in the list keeps the

@@ -47,5 +47,9 @@ int listing_contains(const PtrNode* items, const FolderItem* item);
 // Releases the folder and frees every item and node, the head too; the
 // pidl stays. 0, doing nothing, without the shell allocator.
 int listing_free(FolderListing* listing);
+// Asks the folder for item's shown name (name, wide_name, name_exact) when
+// the listing left it pending; every reader of those calls this first. A
+// shell call: never under the thumbnail lock.
+void item_name_fill(IShellFolder* folder, FolderItem* item);
 // The find data of item (in folder); 1 when obtained.
 int item_file_size(IShellFolder* folder, const FolderItem* item, WIN32_FIND_DATAW* find_data);

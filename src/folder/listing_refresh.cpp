@@ -25,7 +25,8 @@ std::wstring_view identity_of(const FolderItem* item) {
 
 bool same_state(const FolderItem* a, const FolderItem* b) {
     return a->size_high == b->size_high && a->size_low == b->size_low && a->attributes == b->attributes &&
-           CompareFileTime(&a->write_time, &b->write_time) == 0 && wcscmp(a->wide_name, b->wide_name) == 0;
+           CompareFileTime(&a->write_time, &b->write_time) == 0 &&
+           (a->name_pending || b->name_pending || wcscmp(a->wide_name, b->wide_name) == 0);
 }
 
 // The fresh items by name; an item outside the file system may share its
@@ -67,6 +68,7 @@ void update_item(FolderItem* old, FolderItem* fresh) {
     std::memcpy(old->file_name, fresh->file_name, sizeof old->file_name);
     std::memcpy(old->wide_name, fresh->wide_name, sizeof old->wide_name);
     old->name_exact = fresh->name_exact;
+    old->name_pending = fresh->name_pending;
     old->attributes = fresh->attributes;
     old->size_high = fresh->size_high;
     old->size_low = fresh->size_low;

@@ -20,4 +20,6 @@ CRITICAL_SECTION* thumbnail_section() {
 
 void thumbnail_lock_enter() { EnterCriticalSection(thumbnail_section()); }
 
+int thumbnail_lock_try_enter() { return TryEnterCriticalSection(thumbnail_section()) ? 1 : 0; }
+
 void thumbnail_lock_leave() { LeaveCriticalSection(thumbnail_section()); }

@@ -14,6 +14,8 @@
 #pragma once
 
 void thumbnail_lock_enter();
+// 1 with the lock taken, 0 at once when another thread holds it.
+int thumbnail_lock_try_enter();
 void thumbnail_lock_leave();
 
 struct ThumbnailLock {

@@ -53,10 +53,30 @@ void FreePaintResources() {
 
 namespace {
 
-// The shell's icon of item (and the shell's image list, the first time):
-// shell calls, which may let messages in, so made before any drawing and
-// outside the thumbnail lock. 0 when the items changed meanwhile.
+// Asked without waiting: a paint must not wait for a decoder before its
+// shell calls. When a decoder holds the lock, the answer is no.
+bool has_thumbnail_now(const FolderItem* item) {
+    if (!thumbnail_lock_try_enter()) return false;
+    const bool has = item->thumbnail.bitmap != nullptr;
+    thumbnail_lock_leave();
+    return has;
+}
+
+// What the shell says of item (its shown name; its icon and, the first time,
+// the shell's image list) is asked for before any drawing and outside the
+// thumbnail lock: shell calls may let messages in. Each gives 0 when the
+// items changed meanwhile.
+int look_up_name(const ViewState* state, FolderItem* item) {
+    if (!item->name_pending) return 1;
+    const unsigned generation = state->itemsGeneration;
+    item_name_fill(state->listing ? state->listing->folder : nullptr, item);
+    return state->itemsGeneration == generation;
+}
+
+// Only for a cell with no thumbnail to show: a picture's icon would be
+// covered, and the shell takes long over each.
 int look_up_icon(const ViewState* state, FolderItem* item) {
+    if (item->icon_index != -1 || has_thumbnail_now(item)) return 1;
     const unsigned generation = state->itemsGeneration;
     const LPCITEMIDLIST folderPidl = state->listing ? state->listing->pidl : nullptr;
     PaintResources& paint = paintResources;
@@ -72,11 +92,9 @@ int look_up_icon(const ViewState* state, FolderItem* item) {
         }
         if (state->itemsGeneration != generation) return 0;
     }
-    if (item->icon_index == -1) {
-        const int index = shell_icon_index(folderPidl, item->pidl, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
-        if (state->itemsGeneration != generation) return 0;
-        item->icon_index = index;
-    }
+    const int index = shell_icon_index(folderPidl, item->pidl, SHGFI_SYSICONINDEX | SHGFI_SMALLICON);
+    if (state->itemsGeneration != generation) return 0;
+    item->icon_index = index;
     return 1;
 }
 
@@ -125,11 +143,17 @@ void PaintView(HWND view) {
         EndPaint(view, &paint);
         return;
     }
-    // The icons first: a shell call may let a change of the items in, after
-    // which what was collected is not walked any further (the change
-    // repaints the view).
-    for (FolderItem* item : visible_items(state, grid, FirstVisibleIndex(view)))
-        if (!look_up_icon(state, item)) break;
+    // The shell first: a call may let a change of the items in, after which
+    // what was collected is not walked any further (the change repaints the
+    // view). The names go before the icons, which the decoders may spare by
+    // filling cells meanwhile.
+    const std::vector<FolderItem*> seen = visible_items(state, grid, FirstVisibleIndex(view));
+    bool unchanged = true;
+    for (FolderItem* item : seen)
+        if (!(unchanged = look_up_name(state, item))) break;
+    if (unchanged)
+        for (FolderItem* item : seen)
+            if (!look_up_icon(state, item)) break;
     const std::vector<FolderItem*> shown = visible_items(state, grid, FirstVisibleIndex(view));
     HDC dc = BeginPaint(view, &paint);
     const RECT& update = paint.rcPaint;
@@ -164,7 +188,7 @@ void PaintView(HWND view) {
 }
 
 void PaintCell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item) {
-    if (!item || !look_up_icon(state, item)) return;
+    if (!item || !look_up_name(state, item) || !look_up_icon(state, item)) return;
     compose_cell(dc, x, y, width, height, state, item);
 }
 

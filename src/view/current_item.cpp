@@ -66,11 +66,12 @@ void ShowItemStatus(HWND view) {
         show_status(view, text);
         return;
     }
-    const FolderItem* item = state->currentItem;
+    FolderItem* item = state->currentItem;
     if (!item) {
         show_status(view, L"");
         return;
     }
+    item_name_fill(state->listing ? state->listing->folder : nullptr, item);
     char size[kCellTextSize], dimensions[kCellTextSize];
     FormatSizeText(item->size_high, item->size_low, size);
     FormatDimensionsText(item->thumbnail.width, item->thumbnail.height, dimensions);

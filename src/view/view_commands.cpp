@@ -126,9 +126,12 @@ void load_text(UINT id, char* text, int size) {
 std::vector<WCHAR> items_path_list(HWND view, const std::vector<FolderItem*>& items, std::vector<std::wstring>* names) {
     std::vector<WCHAR> list;
     names->clear();
-    for (const FolderItem* item : items) {
+    ViewState* state = view_state_of(view);
+    IShellFolder* folder = state && state->listing ? state->listing->folder : nullptr;
+    for (FolderItem* item : items) {
         const WCHAR* name = wide_path_file_name(item->path);
         if (!name || !*name) continue;
+        item_name_fill(folder, item);
         if (wide_length(item->path) >= MAX_PATH) {
             report_failure(view, IDS_PATH_TOO_LONG, item->wide_name, 0);
             names->clear();
@@ -182,7 +185,8 @@ void Rename(HWND view) {
     CellOrigin(view, index, &x, &y);
     RECT window{};
     GetWindowRect(view, &window);
-    const FolderItem* item = state->currentItem;
+    FolderItem* item = state->currentItem;
+    item_name_fill(state->listing->folder, item);
     // Copied (a list of one): a refresh while the dialog is up may free the item.
     std::vector<WCHAR> old_path(item->path, item->path + std::wcslen(item->path) + 1);
     old_path.push_back(0);

@@ -111,12 +111,16 @@ void drag_check(HWND view, ViewState* state, int x, int y, int button, int other
 FolderItem* find_by_prefix(const ViewState* state, const char* prefix) {
     PtrNode* head = state->listing->items;
     PtrNode* current = ptrlist_at(head, item_index(state, state->currentItem));
+    auto has_prefix = [&](PtrNode* node) -> bool {
+        auto* item = static_cast<FolderItem*>(node->data);
+        if (!item) return false;
+        item_name_fill(state->listing->folder, item);
+        return name_has_prefix(item->name, prefix);
+    };
     for (PtrNode* node = current ? current->next : nullptr; node; node = node->next)
-        if (node->data && name_has_prefix(static_cast<FolderItem*>(node->data)->name, prefix))
-            return static_cast<FolderItem*>(node->data);
+        if (has_prefix(node)) return static_cast<FolderItem*>(node->data);
     for (PtrNode* node = head; node; node = node->next) {
-        if (node->data && name_has_prefix(static_cast<FolderItem*>(node->data)->name, prefix))
-            return static_cast<FolderItem*>(node->data);
+        if (has_prefix(node)) return static_cast<FolderItem*>(node->data);
         if (node == current) break;
     }
     return nullptr;

@@ -107,13 +107,16 @@ LPITEMIDLIST target_pidl(const FolderListing* listing, const FolderTarget& targe
     return pidl;
 }
 
-// The item of the listing whose shown name is name, and its position; 0
-// when there is none.
-int find_by_name(const FolderListing* listing, const WCHAR* name, FolderItem** found) {
+// The folder of the listing whose shown name is name, and its position; 0
+// when there is none. Only folders are asked their names: the one left is
+// a folder, and folders come first.
+int find_folder_by_name(const FolderListing* listing, const WCHAR* name, FolderItem** found) {
     int index = 0;
     for (PtrNode* node = listing->items; node; node = node->next, ++index) {
         auto* item = static_cast<FolderItem*>(node->data);
-        if (item && std::wcscmp(item->wide_name, name) == 0) {
+        if (!item || !(item->attributes & SFGAO_FOLDER)) continue;
+        item_name_fill(listing->folder, item);
+        if (std::wcscmp(item->wide_name, name) == 0) {
             *found = item;
             return index;
         }
@@ -133,7 +136,7 @@ void show_new_listing(HWND view, ViewState* state, const WCHAR* nameToFind) {
     else ShowItemStatus(view);
     FolderItem* named = nullptr;
     if (nameToFind[0]) {
-        if (const int index = find_by_name(listing, nameToFind, &named)) {
+        if (const int index = find_folder_by_name(listing, nameToFind, &named)) {
             SetCurrentItem(view, named);
             indexToShow = index;
         }

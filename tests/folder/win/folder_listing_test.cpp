@@ -22,7 +22,9 @@ namespace {
 std::vector<FolderItem*> items_of(const FolderListing& listing) {
     std::vector<FolderItem*> items;
     for (PtrNode* node = listing.items ? listing.items->next : nullptr; node; node = node->next) {
-        items.push_back(static_cast<FolderItem*>(node->data));
+        auto* item = static_cast<FolderItem*>(node->data);
+        item_name_fill(listing.folder, item);
+        items.push_back(item);
     }
     return items;
 }
@@ -235,6 +237,33 @@ TEST_F(ListingTest, RefreshWithoutChangeKeepsEveryRecord) {
     std::vector<PtrNode*> after;
     for (PtrNode* node = listing.items; node; node = node->next) after.push_back(node);
     EXPECT_EQ(after, nodes);
+}
+
+// The listing leaves files' shown names to be asked for when shown. A
+// refresh lists them unasked again: an item whose name was asked meanwhile
+// is still the same file, its thumbnail kept, and so is one never asked.
+TEST_F(ListingTest, ShownNamesAreAskedForWhenNeededAndARefreshKeepsThumbnailsEitherWay) {
+    open_dir();
+    FolderItem* asked = nullptr;
+    FolderItem* unasked = nullptr;
+    for (PtrNode* node = listing.items->next; node; node = node->next) {
+        auto* item = static_cast<FolderItem*>(node->data);
+        EXPECT_EQ(item->name_pending, 1) << item->file_name;
+        EXPECT_STREQ(item->name, "");
+        if (std::string(item->file_name) == "a.jpg") asked = item;
+        if (std::string(item->file_name) == "noext") unasked = item;
+    }
+    ASSERT_TRUE(asked && unasked);
+    item_name_fill(listing.folder, asked);
+    EXPECT_EQ(asked->name_pending, 0);
+    EXPECT_EQ(std::wstring(asked->wide_name).substr(0, 1), L"a");
+    for (FolderItem* item : {asked, unasked}) {
+        item->thumbnail.bitmap = CreateBitmap(1, 1, 1, 32, nullptr);
+        item->thumbnail_box_width = item->thumbnail_box_height = 32;
+    }
+    EXPECT_EQ(listing_refresh(nullptr, &listing), 0);
+    for (FolderItem* item : {asked, unasked}) EXPECT_NE(item->thumbnail.bitmap, nullptr) << item->file_name;
+    EXPECT_EQ(asked->name_pending, 0) << "a name once asked stays";
 }
 
 TEST_F(ListingTest, RenamedFilesComeBackAtTheEndAndGrownOnesKeepTheirPlace) {

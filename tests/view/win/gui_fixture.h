@@ -154,15 +154,21 @@ protected:
 
     void command(int id) { SendMessageA(main, WM_COMMAND, id, 0); }
 
+    // The items with their shown names, which the listing leaves to be asked.
     std::vector<FolderItem*> items() const {
         std::vector<FolderItem*> list;
-        for (PtrNode* node = state->listing->items->next; node; node = node->next)
-            list.push_back(static_cast<FolderItem*>(node->data));
+        for (PtrNode* node = state->listing->items->next; node; node = node->next) {
+            auto* it = static_cast<FolderItem*>(node->data);
+            item_name_fill(state->listing->folder, it);
+            list.push_back(it);
+        }
         return list;
     }
     FolderItem* item(int index) const {  // 1-based
         PtrNode* node = ptrlist_at(state->listing->items, index);
-        return node ? static_cast<FolderItem*>(node->data) : nullptr;
+        auto* it = node ? static_cast<FolderItem*>(node->data) : nullptr;
+        item_name_fill(state->listing->folder, it);
+        return it;
     }
     int current_index() const {
         return state->currentItem ? ptrlist_index_of(state->listing->items, state->currentItem) : 0;
