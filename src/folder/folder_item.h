@@ -20,8 +20,9 @@ struct FolderItem {
     // The picture's size and its thumbnail (owned), written together by the
     // thumbnail worker; all zero until it stores one.
     ThumbnailResult thumbnail;
-    // The thumbnail changed since the view last drew the item's cell: set by
-    // the worker, cleared by the view, both under the thumbnail lock.
+    // What the cell shows changed since the view last drew it (a thumbnail
+    // stored or given up, or none to be had): set by the worker, cleared by
+    // the view, both under the thumbnail lock.
     int thumbnail_fresh;
     int icon_index;     // system small-icon index, -1 until looked up
     // The name on disk (SHGDN_INFOLDER | SHGDN_FORPARSING) in the code page,
@@ -29,6 +30,7 @@ struct FolderItem {
     char file_name[MAX_PATH];
     // No reader knows the file's content, as it was listed (size and write
     // time): asked once, not again until the file or the readers change.
+    // Written by a decoder under the thumbnail lock.
     int not_a_picture;
     // The box the stored thumbnail result was made for; 0 until one is
     // stored, and again when the thumbnail is given up to stay in budget.

@@ -1,7 +1,8 @@
 // The thumbnail lock guards the thumbnail of every shown item (the
-// FolderItem fields thumbnail and thumbnail_fresh): the decoders of a
-// thumbnail run store and give up thumbnails from their threads while the
-// GUI thread draws them, so a bitmap is never deleted while it is drawn.
+// FolderItem fields thumbnail, thumbnail_fresh and, while a run goes on,
+// not_a_picture): the decoders of a thumbnail run store and give up
+// thumbnails from their threads while the GUI thread draws them, so a
+// bitmap is never deleted while it is drawn.
 //
 // Its rules:
 // - Held only to read or write those fields and to draw a thumbnail bitmap.

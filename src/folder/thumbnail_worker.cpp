@@ -365,8 +365,15 @@ void decode_items(ThumbRun& w) {
                 if (result.bitmap) DeleteObject(result.bitmap);
                 break;
             }
-            if (made) keep_result(w, item, position, result, &notice);
-            else item->not_a_picture = not_a_picture;
+            if (made) {
+                keep_result(w, item, position, result, &notice);
+            } else {
+                // A cell waiting for a thumbnail shows its icon now.
+                ThumbnailLock lock;
+                item->not_a_picture = not_a_picture;
+                item->thumbnail_fresh = 1;
+                notice.repaint.push_back(position);
+            }
         }
         send_notice(w, notice);
     }

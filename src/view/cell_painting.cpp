@@ -53,13 +53,26 @@ void FreePaintResources() {
 
 namespace {
 
-// Asked without waiting: a paint must not wait for a decoder before its
-// shell calls. When a decoder holds the lock, the answer is no.
-bool has_thumbnail_now(const FolderItem* item) {
-    if (!thumbnail_lock_try_enter()) return false;
-    const bool has = item->thumbnail.bitmap != nullptr;
+// A cell whose thumbnail may come soon waits this long for it before its
+// icon is asked for: the shell takes milliseconds over each icon, a
+// decoder less over a thumbnail from the cache, and the icon would only be
+// covered. A picture that takes longer shows its icon meanwhile.
+constexpr UINT kIconWaitMs = 250;
+
+enum class CellPicture { Thumbnail, Icon, Either };
+
+// What the cell will show, asked without waiting: a paint must not wait for
+// a decoder before its shell calls. While a decoder holds the lock, either.
+CellPicture cell_picture_now(const FolderItem* item) {
+    // The worker passes these over (thumbnail_worker.cpp): nothing to read.
+    if (!item->path || (item->attributes & (SFGAO_FOLDER | SFGAO_LINK)) || (item->size_high == 0 && item->size_low == 0))
+        return CellPicture::Icon;
+    if (!thumbnail_lock_try_enter()) return CellPicture::Either;
+    const CellPicture picture = item->thumbnail.bitmap ? CellPicture::Thumbnail
+                                : item->not_a_picture  ? CellPicture::Icon
+                                                       : CellPicture::Either;
     thumbnail_lock_leave();
-    return has;
+    return picture;
 }
 
 // What the shell says of item (its shown name; its icon and, the first time,
@@ -73,10 +86,16 @@ int look_up_name(const ViewState* state, FolderItem* item) {
     return state->itemsGeneration == generation;
 }
 
-// Only for a cell with no thumbnail to show: a picture's icon would be
-// covered, and the shell takes long over each.
-int look_up_icon(const ViewState* state, FolderItem* item) {
-    if (item->icon_index != -1 || has_thumbnail_now(item)) return 1;
+// Only for a cell with no thumbnail to show; one that may get a thumbnail
+// soon waits for it while may_wait (*waited then says so).
+int look_up_icon(const ViewState* state, FolderItem* item, bool may_wait = false, bool* waited = nullptr) {
+    if (item->icon_index != -1) return 1;
+    const CellPicture picture = cell_picture_now(item);
+    if (picture == CellPicture::Thumbnail) return 1;
+    if (picture == CellPicture::Either && may_wait) {
+        *waited = true;
+        return 1;
+    }
     const unsigned generation = state->itemsGeneration;
     const LPCITEMIDLIST folderPidl = state->listing ? state->listing->pidl : nullptr;
     PaintResources& paint = paintResources;
@@ -151,9 +170,22 @@ void PaintView(HWND view) {
     bool unchanged = true;
     for (FolderItem* item : seen)
         if (!(unchanged = look_up_name(state, item))) break;
+    // A cell waits for its thumbnail only while a run may make it, and
+    // only until the wait's timer has fired once.
+    const bool may_wait = !state->iconWaitOver && thumbs_running(state->worker);
+    state->iconWaitOver = 0;
+    bool waited = false;
     if (unchanged)
         for (FolderItem* item : seen)
-            if (!look_up_icon(state, item)) break;
+            if (!look_up_icon(state, item, may_wait, &waited)) break;
+    if (waited && !state->iconTimerSet) {
+        state->iconTimerSet = SetTimer(view, TIMER_ICONS, kIconWaitMs, nullptr) != 0;
+        // Without the timer nothing would end the wait: no wait.
+        if (!state->iconTimerSet) {
+            state->iconWaitOver = 1;
+            InvalidateRect(view, nullptr, FALSE);
+        }
+    }
     const std::vector<FolderItem*> shown = visible_items(state, grid, FirstVisibleIndex(view));
     HDC dc = BeginPaint(view, &paint);
     const RECT& update = paint.rcPaint;
@@ -190,6 +222,14 @@ void PaintView(HWND view) {
 void PaintCell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item) {
     if (!item || !look_up_name(state, item) || !look_up_icon(state, item)) return;
     compose_cell(dc, x, y, width, height, state, item);
+}
+
+void EndIconWait(HWND view) {
+    ViewState* state = view_state_of(view);
+    if (!state) return;
+    state->iconTimerSet = 0;
+    state->iconWaitOver = 1;
+    InvalidateRect(view, nullptr, FALSE);
 }
 
 void InvalidateFreshThumbnails(HWND view) {

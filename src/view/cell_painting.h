@@ -38,6 +38,9 @@ void PaintView(HWND view);
 // Composes the cell of item and copies it to (x, y) of dc (its icon looked
 // up first).
 void PaintCell(HDC dc, int x, int y, int width, int height, const ViewState* state, FolderItem* item);
+// TIMER_ICONS fired: the cells that waited for thumbnails are painted
+// again, asking for the icons still missing.
+void EndIconWait(HWND view);
 // Marks for the next WM_PAINT the visible cells whose thumbnails changed
 // since they were drawn.
 void InvalidateFreshThumbnails(HWND view);

@@ -49,6 +49,9 @@ void OnTimer(HWND view, UINT_PTR id) {
     case TIMER_FOLDERCHECK:
         CheckShownFolder(view);
         break;
+    case TIMER_ICONS:
+        EndIconWait(view);
+        break;
     }
 }
 
@@ -157,6 +160,7 @@ void AttachViewState(HWND view, ViewState* state) {
     state->dropHoverItem = nullptr;
     state->pressX = state->pressY = -1;
     state->listingBusy = state->folderChangePending = 0;
+    state->iconTimerSet = state->iconWaitOver = 0;
     state->sortKey = SORT_BY_NAME;
     SetWindowLongPtrA(view, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
     RegisterViewDropTarget(view);
@@ -178,6 +182,8 @@ void DetachViewState(HWND view) {
     if (!state) return;
     SetWindowLongPtrA(view, GWLP_USERDATA, 0);
     KillTimer(view, TIMER_FOLDERCHECK);
+    KillTimer(view, TIMER_ICONS);
+    state->iconTimerSet = 0;
     thumbs_stop(state->worker);
     if (FolderListing* listing = state->listing) {
         listing_free(listing);

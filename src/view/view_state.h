@@ -38,6 +38,11 @@ struct ViewState {
     int fittedSize;
     // A UM_THUMBNAILSREADY is on its way (set by decoders, cleared by the view).
     LONG thumbnailNoticePosted;
+    // Cells that may yet get a thumbnail wait for it before asking the shell
+    // for their icons (view/cell_painting.cpp): TIMER_ICONS is set, and once
+    // it fires the next paint asks for every icon still missing.
+    int iconTimerSet;
+    int iconWaitOver;
     ThumbWorker worker;  // makes the thumbnails of the shown items
     FolderWatch watch;   // the shown folder's watcher, while CheckFolder is on
     // The selection (view/view_selection.h). While selectionMarked is 0 it is
@@ -97,6 +102,7 @@ enum ViewTimer : UINT_PTR {
     TIMER_AUTOSCROLL_UP = 1001,
     TIMER_AUTOSCROLL_DOWN = 1002,
     TIMER_FOLDERCHECK = 1003,
+    TIMER_ICONS = 1004,
 };
 
 inline constexpr int kFileViewId = 100;

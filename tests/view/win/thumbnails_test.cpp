@@ -91,6 +91,8 @@ TEST_F(ThumbnailsTest, PicturesGetThumbnailsFittedToTheBoxAndOthersKeepTheirIcon
         ASSERT_NE(item, nullptr);
         if (!e.width) {
             EXPECT_EQ(item->thumbnail.bitmap, nullptr);
+            // Its cell waited for a thumbnail at most a moment, then showed the icon.
+            ASSERT_TRUE(pump_until([item] { return item->icon_index != -1; }));
             continue;
         }
         ASSERT_NE(item->thumbnail.bitmap, nullptr);
