@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "folder/folder_files.h"
 #include "shell/code_page_text.h"
 #include "shell/item_id_list.h"
 #include "shell/shell_names.h"
@@ -24,8 +25,9 @@ void fill_name(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item) {
 // Fills everything of a new item but its place in the list. A file's shown
 // name waits until it is needed: the shell's answer for it costs more than
 // all the rest of the item together. An item without a path is known by
-// that name, so it is asked for at once.
-void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item) {
+// that name, so it is asked for at once. A file's size and last write come
+// from files when it knows them (null: the file is asked).
+void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item, FolderFiles* files) {
     ULONG attributes = ITEM_ATTRIBUTE_MASK;
     folder->GetAttributesOf(1, &element, &attributes);
     item->attributes = attributes;
@@ -36,8 +38,13 @@ void describe_item(IShellFolder* folder, LPCITEMIDLIST element, FolderItem* item
     if (item->path) item->name_pending = 1;
     else fill_name(folder, element, item);
     if (!(attributes & SFGAO_FOLDER)) {
+        FileFacts facts{};
         WIN32_FIND_DATAW find_data;
-        if (item_file_size(folder, item, &find_data)) {
+        if (files && folder_files_find(files, item->path, &facts)) {
+            item->size_high = facts.size_high;
+            item->size_low = facts.size_low;
+            item->write_time = facts.write_time;
+        } else if (item_file_size(folder, item, &find_data)) {
             item->size_high = find_data.nFileSizeHigh;
             item->size_low = find_data.nFileSizeLow;
             item->write_time = find_data.ftLastWriteTime;
@@ -74,7 +81,7 @@ int item_file_size(IShellFolder* folder, const FolderItem* item, WIN32_FIND_DATA
     return 1;
 }
 
-int listing_enumerate(HWND view, FolderListing* listing, HRESULT* reason) {
+int listing_enumerate(HWND view, FolderListing* listing, HRESULT* reason, FileFactsFrom from) {
     HRESULT unused = S_OK;
     if (!reason) reason = &unused;
     *reason = E_OUTOFMEMORY;
@@ -91,6 +98,7 @@ int listing_enumerate(HWND view, FolderListing* listing, HRESULT* reason) {
     if (!enumerator) return 1;
 
     int result = 1;
+    FolderFiles files;
     PtrNode* tail = ptrlist_last(listing->items);
     LPITEMIDLIST element = nullptr;
     ULONG fetched = 0;
@@ -110,7 +118,7 @@ int listing_enumerate(HWND view, FolderListing* listing, HRESULT* reason) {
             break;
         }
         tail = node;
-        describe_item(folder, element, item);
+        describe_item(folder, element, item, from == FACTS_FROM_FOLDER ? &files : nullptr);
         allocator->Free(element);
         element = nullptr;
     }

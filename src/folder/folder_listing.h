@@ -35,7 +35,13 @@ int listing_open_pidl(HWND view, FolderListing* listing, LPITEMIDLIST pidl, IShe
 // folder with nothing to list too); 0 when the folder refused it or stopped
 // answering part-way, or without the allocator or an item block, *reason
 // (when given) then saying why. What 0 leaves appended is no listing.
-int listing_enumerate(HWND view, FolderListing* listing, HRESULT* reason = nullptr);
+// Files' sizes and last writes come from one pass over the folder, or
+// (FACTS_FROM_EACH_FILE) from each file: a file still open for writing may
+// show its new size in its folder's entry only once it is closed, and a
+// refresh is what sees files being written.
+enum FileFactsFrom { FACTS_FROM_FOLDER, FACTS_FROM_EACH_FILE };
+int listing_enumerate(HWND view, FolderListing* listing, HRESULT* reason = nullptr,
+                      FileFactsFrom from = FACTS_FROM_FOLDER);
 // Merges the folder's current contents: items gone are freed, new ones
 // appended in enumeration order, the rest keep record and place. 1 when
 // anything was removed or added; a folder that cannot be listed now

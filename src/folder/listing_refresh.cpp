@@ -115,7 +115,7 @@ int listing_refresh(HWND view, FolderListing* listing) {
     IMalloc* allocator = shell.get();
     if (!allocator) return 0;
     FolderListing scratch{listing->folder, nullptr, ptrlist_new()};  // the folder is borrowed
-    if (!scratch.items || !listing_enumerate(view, &scratch)) {
+    if (!scratch.items || !listing_enumerate(view, &scratch, nullptr, FACTS_FROM_EACH_FILE)) {
         free_items(allocator, &scratch);
         return 0;
     }

@@ -137,10 +137,52 @@ e2e_untitled_window() {
 
 # Clicks the point x, y of window and waits until the window has the
 # keyboard: without a window manager, windowfocus does not make a Wine
-# window active, a click does.
+# window active, a click does. A click that comes while the window is still
+# being drawn may be lost on a loaded machine: up to three.
 e2e_click_into() { # window x y
-    xdotool mousemove "$2" "$3" click 1
-    e2e_wait_active "$1" || fail "a click at $2,$3 did not make window $1 active"
+    local target=$1 click
+    for click in 1 2 3; do
+        xdotool mousemove "$2" "$3" click 1
+        e2e_until '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]' 4 && return 0
+    done
+    fail "a click at $2,$3 did not make window $1 active"
+}
+
+# Gives window the X focus, then runs xdotool with the rest (keys to send).
+# X refuses the focus to a window that is not viewable at that moment
+# (BadMatch), as a Wine window may briefly be around its own dialogs:
+# asked again for up to 5 s. 1 when the window is gone.
+e2e_keys() { # window xdotool-arguments...
+    local target=$1 try
+    shift
+    for try in $(seq 25); do
+        if timeout 5 xdotool windowfocus --sync "$target" 2>/dev/null; then
+            xdotool "$@"
+            return
+        fi
+        xdotool getwindowname "$target" >/dev/null 2>&1 || return 1
+        # Left unmapped (as if minimised) when the other program's active
+        # window closed: mapped again, as a window manager would.
+        if xwininfo -id "$target" 2>/dev/null | grep -q IsUnMapped; then
+            xdotool windowmap "$target" 2>/dev/null || true
+        fi
+        sleep 0.2
+    done
+    fail "window $target never took the focus (for: $*)"
+}
+
+# Makes window active again with a click on its status line: without a
+# window manager, a window whose own dialog has just closed may be left
+# without the keyboard (a test's fact, not Korvane's). A click on the
+# caption would start a move of the window and leave the focus nowhere.
+e2e_activate() { # window
+    local target=$1 try WIDTH HEIGHT X Y SCREEN WINDOW
+    for try in 1 2 3; do
+        eval "$(xdotool getwindowgeometry --shell "$target" 2>/dev/null)" || break
+        xdotool mousemove --window "$target" $((WIDTH / 2)) $((HEIGHT - 6)) click 1
+        e2e_until '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]' 3 && return 0
+    done
+    fail "window $target did not become active again"
 }
 
 # Alt+F4 to the window of the last start (pid, window, app), then up to 10 s
@@ -149,13 +191,13 @@ e2e_click_into() { # window x y
 # programs, the active one goes first: the focus alone does not make the
 # other active while it is there.
 e2e_close_korvane() {
-    xdotool windowfocus --sync "$window" key alt+F4
+    e2e_keys "$window" key alt+F4
     # With no window manager, a window whose own dialog has just closed may
     # be left without the keyboard (a test's fact, not Korvane's): a click on
     # its caption gives it back, and Alt+F4 goes again.
     if ! e2e_until '! kill -0 "$pid" 2>/dev/null' 3; then
         xdotool mousemove --window "$window" 60 8 click 1 2>/dev/null || true
-        xdotool windowfocus --sync "$window" key alt+F4
+        e2e_keys "$window" key alt+F4 || true  # it may have closed meanwhile
     fi
     e2e_until '! kill -0 "$pid" 2>/dev/null' || fail "Korvane did not exit after Alt+F4"
     local status=0

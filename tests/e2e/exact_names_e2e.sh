@@ -37,7 +37,7 @@ write_ini() { # app-dir folder x
         "$(e2e_winpath "$2")" "$3" $(($3 + 500)) > "$1/Korvane.ini"
 }
 
-by_size() { xdotool windowfocus --sync "$window" keydown ctrl keydown shift key s keyup shift keyup ctrl; }
+by_size() { e2e_keys "$window" keydown ctrl keydown shift key s keyup shift keyup ctrl; }
 
 # One window on pics: the folder 폴더 first, then a.bmp, b.bmp, 한.bmp.
 mkdir -p "$work/pics/폴더"
@@ -49,14 +49,15 @@ e2e_install_korvane "$work/app"
 write_ini "$work/app" "$work/pics" 0
 e2e_start_korvane "$work/app" pics
 by_size
-xdotool windowfocus --sync "$window" key End Delete
+e2e_keys "$window" key End Delete
 answer_question
 e2e_wait_for '[ ! -e "$work/pics/한.bmp" ]' "Delete left 한.bmp in place"
 [ -f "$trash/한.bmp" ] || fail "한.bmp is not in the recycle bin"
 [ -f "$work/pics/a.bmp" ] && [ -f "$work/pics/b.bmp" ] || fail "Delete on 한.bmp took its neighbours"
 forget_trashed 한.bmp
 
-xdotool windowfocus --sync "$window" key Home Return
+e2e_activate "$window"
+e2e_keys "$window" key Home Return
 [ -n "$(e2e_wait_window '^폴더$')" ] || fail "Enter on 폴더 did not open it under its own name"
 e2e_close_korvane
 ini=$(tr -d '\r' < "$work/app/Korvane.ini")
@@ -70,7 +71,7 @@ bmp "$work/umlaut/ä.bmp" 40
 write_ini "$work/app" "$work/umlaut" 0
 e2e_start_korvane "$work/app" umlaut
 by_size
-xdotool windowfocus --sync "$window" key End shift+Delete
+e2e_keys "$window" key End shift+Delete
 answer_question
 e2e_wait_for '[ ! -e "$work/umlaut/ä.bmp" ]' "Shift+Delete left ä.bmp in place"
 [ -f "$work/umlaut/a.bmp" ] || fail "Shift+Delete on ä.bmp deleted a.bmp"

@@ -36,7 +36,7 @@ e2e_until 'read -r pw _ px _ < <(box_of "rgb(201,13,77)"); [ "${pw:-0}" -gt 0 ] 
     fail "a.dat's thumbnail is not in the first cell"
 
 # The first item, a.dat, is current: F2, replace the name, Enter.
-xdotool windowfocus --sync "$window" key F2
+e2e_keys "$window" key F2
 [ -n "$(e2e_wait_window '^ファイル名の変更$')" ] || fail "F2 showed no rename dialog"
 xdotool key End shift+Home
 xdotool type --delay 50 renamed.dat
@@ -50,7 +50,7 @@ e2e_until 'read -r pw _ px _ < <(box_of "rgb(201,13,77)"); [ "${pw:-0}" -gt 0 ] 
 
 # Home makes the first item current (the other file, since the renamed one
 # came back at the end); Delete asks, Enter answers OK.
-xdotool windowfocus --sync "$window" key Home Delete
+e2e_keys "$window" key Home Delete
 [ -n "$(e2e_wait_window '^ファイルの削除の確認$')" ] || fail "Delete asked nothing"
 xdotool key Return
 e2e_until '[ -f "$trash/$marker" ]' 5 || true

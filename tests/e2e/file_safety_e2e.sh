@@ -26,7 +26,7 @@ expect_error_message() { # what-for
     local box
     box=$(e2e_wait_window '^エラー$')
     [ -n "$box" ] || fail "no message said why $1"
-    xdotool windowfocus --sync "$box" key Return
+    e2e_keys "$box" key Return
     for _ in $(seq 50); do
         xdotool search --onlyvisible --name '^エラー$' >/dev/null 2>&1 || return 0
         sleep 0.2
@@ -49,7 +49,7 @@ head -c 1000 /dev/zero > "$long/IMG_1234.jpg"
 head -c 100 /dev/zero > "$long/IMG_1234.jpg.xmp"
 start "$long" 0 "$(basename "$long")"
 # End makes the last item, the .xmp, current; Delete.
-xdotool windowfocus --sync "$window" key End Delete
+e2e_keys "$window" key End Delete
 expect_error_message "the long path cannot be deleted"
 [ -f "$long/IMG_1234.jpg" ] || fail "Delete on IMG_1234.jpg.xmp took IMG_1234.jpg"
 [ -f "$long/IMG_1234.jpg.xmp" ] || fail "Delete took IMG_1234.jpg.xmp without a question"
@@ -59,15 +59,15 @@ e2e_close_korvane
 mkdir -p "$work/names/pics"
 head -c 1000 /dev/zero > "$work/names/pics/c.bmp"
 start "$work/names/pics" 0 pics
-xdotool windowfocus --sync "$window" key F2
+e2e_keys "$window" key F2
 dialog=$(e2e_wait_window '^ファイル名の変更$')
 [ -n "$dialog" ] || fail "F2 brought no rename dialog"
-xdotool windowfocus --sync "$dialog" key End shift+Home
+e2e_keys "$dialog" key End shift+Home
 xdotool type --delay 50 '..\c.bmp'
 xdotool key Return
 expect_error_message "..\\c.bmp is no name"
 xdotool search --onlyvisible --name '^ファイル名の変更$' >/dev/null 2>&1 || fail "the rename dialog did not stay"
-xdotool windowfocus --sync "$dialog" key Escape
+e2e_keys "$dialog" key Escape
 [ -f "$work/names/pics/c.bmp" ] || fail "c.bmp left its folder"
 [ ! -e "$work/names/c.bmp" ] || fail "c.bmp moved up a folder"
 e2e_close_korvane

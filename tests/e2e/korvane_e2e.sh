@@ -35,7 +35,7 @@ focus_box_becomes "42 87" || fail "first cell box is ${w}x${h}, not 42x87"
 x0=$x y0=$y
 
 # Focus and keys in one go, so that no other window takes the focus between.
-xdotool windowfocus --sync "$window" key plus Right Right
+e2e_keys "$window" key plus Right Right
 # A 48-pixel box makes 58 x 103 cells; the third item's cell starts two cells right.
 focus_box_becomes "58 103 $((x0 + 116)) $y0" || true
 cp "$work/shot.png" "${KORVANE_BUILD}/e2e-screenshot.png"
@@ -57,7 +57,7 @@ sx=$((sx + lx + 13))
 # button's: its menu's second entry is 64x64.
 xdotool mousemove --sync $(((lx + 14 + sx - 4) / 2)) $((ly + sh / 2)) click 1
 [ -n "$(e2e_wait_menu)" ] || fail "the larger-icons button's arrow showed no menu"
-xdotool windowfocus --sync "$window" key Down Down Return
+e2e_keys "$window" key Down Down Return
 focus_box_becomes "74 119" || fail "after the menu's 64x64 the current cell box is ${w}x${h}, not 74x119"
 # The button's face: one step larger.
 xdotool mousemove --sync $((lx + 5)) $((ly + 5)) click 1
@@ -71,7 +71,7 @@ xdotool mousemove --sync 1270 1010
 mkdir -p "$work/other"
 for i in 1 2 3; do head -c 100 /dev/zero > "$work/other/o$i.dat"; done
 other=$(e2e_winpath "$work/other")
-xdotool windowfocus --sync "$window" key shift+j
+e2e_keys "$window" key shift+j
 [ -n "$(e2e_wait_window '^ディレクトリの指定$')" ] || fail "Shift+J showed no folder dialog"
 xdotool type --delay 20 "$other"
 xdotool key Return

@@ -56,7 +56,7 @@ e2e_until 'shot; read -r w h x0 y0 < <(box_of "$focus"); [ "$w $h" = "42 87" ]' 
 # The photos' sizes come with their thumbnails, before one is shown.
 sleep 2
 
-xdotool windowfocus --sync "$window" key shift+Return
+e2e_keys "$window" key shift+Return
 picture=$(e2e_wait_window '^a\.jpg  1 / 2  4000 x 3000  [0-9]+%$')
 [ -n "$picture" ] || fail "no picture window titled with the name, place, size and zoom"
 e2e_wait_active "$picture" || fail "the picture window did not become active"
@@ -69,13 +69,13 @@ read -r sw sh < <(xdotool getdisplaygeometry)
 cp "$work/shot.png" "$KORVANE_BUILD/e2e-picture-window.png"
 
 # Right: the next photo, fitted in its turn.
-xdotool windowfocus --sync "$picture" key Right
+e2e_keys "$picture" key Right
 e2e_until 'xdotool search --onlyvisible --name "^b\.jpg  2 / 2  " >/dev/null 2>&1' ||
     fail "Right did not show b.jpg"
 e2e_until 'shot; shows_fitted b.jpg' 20 || fail "b.jpg not shown fitted: $differing"
 
 # Esc: the grid, with b.jpg the current cell (the second).
-xdotool windowfocus --sync "$picture" key Escape
+e2e_keys "$picture" key Escape
 e2e_until '! xdotool search --onlyvisible --name "^b\.jpg  " >/dev/null 2>&1' ||
     fail "Esc did not close the picture window"
 e2e_until 'shot; read -r fw fh fx fy < <(box_of "$focus"); [ "$fx $fy" = "$((x0 + 42)) $y0" ]' ||
@@ -91,7 +91,7 @@ picture=$(e2e_wait_window '^b\.jpg  2 / 2  4000 x 3000  ')
 window=$(e2e_wait_window '^pics$')
 [ -n "$window" ] || fail "the command line's photo's folder is not shown"
 e2e_until 'shot; shows_fitted b.jpg' 20 || fail "b.jpg from the command line not shown fitted: $differing"
-xdotool windowfocus --sync "$picture" key Escape
+e2e_keys "$picture" key Escape
 e2e_until '! xdotool search --onlyvisible --name "^b\.jpg  " >/dev/null 2>&1' ||
     fail "Esc did not close the picture window"
 e2e_wait_active "$window" || e2e_click_into "$window" 300 300

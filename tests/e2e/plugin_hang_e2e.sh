@@ -32,7 +32,7 @@ wait_for_hung_call() { # what
 e2e_start_korvane "$work/app" inner
 wait_for_hung_call "for the first folder"
 
-xdotool windowfocus --sync "$window" key BackSpace
+e2e_keys "$window" key BackSpace
 start=$(now_ms)
 parent=
 while [ -z "$parent" ] && [ $(($(now_ms) - start)) -lt 10000 ]; do
@@ -44,7 +44,7 @@ elapsed=$(($(now_ms) - start))
 # The parent's run goes into the plug-in too: two calls hang now.
 wait_for_hung_call "for the parent folder"
 
-xdotool windowfocus --sync "$window" key alt+F4
+e2e_keys "$window" key alt+F4
 start=$(now_ms)
 while kill -0 "$pid" 2>/dev/null && [ $(($(now_ms) - start)) -lt 10000 ]; do sleep 0.05; done
 elapsed=$(($(now_ms) - start))

@@ -96,14 +96,14 @@ read -r glyphs < <(convert "$work/shot.png" -crop "${box}x${text}+$((cx + margin
     fail "the size line's digits are $glyphs pixels high, not those of a $text-pixel font"
 
 # The grid follows: End makes the last item current, in the second row.
-xdotool windowfocus --sync "$window" key End
+e2e_keys "$window" key End
 cell_at ${#pictures[@]}
 e2e_until 'shot; focus_box; [ "$w $h $x $y" = "$cell_w $cell_h $cx $cy" ]' ||
     fail "the last cell is at $x,$y (${w}x${h}), not at $cx,$cy"
 
 # The picture window is a viewer: the last picture 1:1, 200 x 100 pixels
 # of the display.
-xdotool windowfocus --sync "$window" key shift+Return
+e2e_keys "$window" key shift+Return
 picture=$(e2e_wait_window '^z\.bmp  [0-9]+ / [0-9]+  200 x 100  100%$')
 [ -n "$picture" ] || fail "no picture window"
 shown() {
@@ -113,13 +113,13 @@ shown() {
 }
 e2e_until 'shot; shown; [ "$pw $ph" = "200 100" ]' || fail "the picture window shows ${pw}x${ph}, not 200x100"
 e2e_wait_active "$picture" || fail "the picture window did not become active"
-xdotool windowfocus --sync "$picture" key Escape
+e2e_keys "$picture" key Escape
 e2e_until '! xdotool search --onlyvisible --name "^z\.bmp  " >/dev/null 2>&1' || fail "Esc did not close the picture window"
 e2e_wait_active "$window" || fail "the main window did not become active again"
 
 # A step of the box is 16 at 100 %: 112 in the INI, shown scaled.
 larger=$(scaled 112)
-xdotool windowfocus --sync "$window" key plus
+e2e_keys "$window" key plus
 e2e_until 'shot; focus_box; [ "$w $h" = "$((larger + space)) $((3 * text + larger + space))" ]' ||
     fail "after a step the current cell is ${w}x${h}, not for a box of $larger"
 

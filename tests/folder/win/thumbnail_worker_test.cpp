@@ -190,7 +190,8 @@ TEST_P(WorkerWidthTest, OnlyFilesThatArePicturesReachTheLoader) {
         EXPECT_EQ(item->thumbnail.bitmap, nullptr) << item->name;
         EXPECT_EQ(item->thumbnail.width, 0) << item->name;
     }
-    EXPECT_EQ(sorted(take_repainted()), (std::vector<int>{1, 7}));
+    // The pictures' cells, and the text's: no reader knows it, so it shows its icon.
+    EXPECT_EQ(sorted(take_repainted()), (std::vector<int>{1, 5, 7}));
 }
 
 TEST_P(WorkerWidthTest, FinishedRunIsMadeAgainOnlyForANewBox) {
@@ -292,7 +293,8 @@ TEST_P(WorkerWidthTest, StopLeavesARunInsideAPluginBehind) {
     wait_for_run();
     EXPECT_EQ(WaitForSingleObject(call.left.handle, 0), DWORD(WAIT_TIMEOUT)) << "waited for the plug-in";
     EXPECT_NE(picture->thumbnail.bitmap, nullptr);
-    EXPECT_EQ(take_repainted(), (std::vector<int>{2}));
+    // Without plug-ins the .kvp files are no pictures: their cells show icons.
+    EXPECT_EQ(sorted(take_repainted()), (std::vector<int>{1, 2, 3}));
 
     SetEvent(call.go.handle);
     EXPECT_EQ(WaitForSingleObject(call.left.handle, 500), DWORD(WAIT_TIMEOUT)) << "the plug-in's host went on";
