@@ -2,7 +2,7 @@
 // main window: the time from PageDown to the next picture painted when it
 // was prepared ahead, the time of a jump (End, Home) to one that was not,
 // beside the loader's own reduced decode and resample for the same size
-// measured here, and the peak commit the stepping adds to the grid's.
+// (the fitted view's, make_fitted_picture) measured here, and the peak commit the stepping adds to the grid's.
 // Run under Wine: scripts/bench-viewer (or scripts/wine-run
 // build/win64/bench/win/picture_window_bench.exe FOLDER [STEPS]).
 #include <windows.h>
@@ -56,12 +56,13 @@ std::wstring current_name() {
 }
 
 // Sends key to the picture window and waits until it draws the picture
-// named then (its title starts with the name, and it has painted); ms.
+// named then (its title starts with the name, its decode has replaced the
+// thumbnail shown meanwhile, and it has painted); ms.
 double key_to_picture(WPARAM key) {
     const double start = now_ms();
     SendMessageA(frame.pictureWindow, WM_KEYDOWN, key, 0);
     const std::wstring name = current_name() + L"  ";
-    while (title_of(frame.pictureWindow).rfind(name, 0) != 0) {
+    while (title_of(frame.pictureWindow).rfind(name, 0) != 0 || PictureWindowShowsThumbnail(frame.pictureWindow)) {
         MSG message;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageA(&message);
@@ -149,14 +150,16 @@ int main(int argc, char** argv) {
     // the loader alone on this thread, for the same photo and size.
     std::vector<double> jumps, loader;
     PictureScratch scratch{};
-    for (int i = 0; i < 10; ++i) {
+    // Twenty of each: a decode's own time varies by a fifth from one to the
+    // next on a shared machine, and the medians must see past that.
+    for (int i = 0; i < 20; ++i) {
         pump_for(400);
         jumps.push_back(key_to_picture(i % 2 ? VK_HOME : VK_END));
         pump_for(400);
         const FolderItem* item = viewState.currentItem;
         ThumbnailResult result{};
         const double start = now_ms();
-        make_thumbnail(item->path, side, side, &result, nullptr, &scratch, 1);
+        make_fitted_picture(item->path, side, side, &result, nullptr, &scratch, 1);
         loader.push_back(now_ms() - start);
         if (result.bitmap) DeleteObject(result.bitmap);
     }
