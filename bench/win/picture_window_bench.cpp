@@ -89,6 +89,15 @@ double peak_commit_mb() {
     return double(memory.PeakPagefileUsage) / 1048576.0;
 }
 
+// The private bytes committed now: below the peak by what the grid's
+// thumbnail decoders had in hand and gave back.
+double commit_mb() {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    return double(memory.PagefileUsage) / 1048576.0;
+}
+
 // The window's largest client on the primary monitor, as it fits to.
 SIZE largest_client() {
     RECT work{};
@@ -122,7 +131,7 @@ int main(int argc, char** argv) {
     // The grid's own work first: every thumbnail made.
     while (thumbs_running(viewState.worker)) pump_for(20);
     pump_for(200);
-    const double grid_peak = peak_commit_mb();
+    const double grid_peak = peak_commit_mb(), grid_now = commit_mb();
     const int count = ptrlist_count(viewState.listing->items);
 
     const FolderItem* first = static_cast<const FolderItem*>(ptrlist_at(viewState.listing->items, 1)->data);
@@ -145,7 +154,7 @@ int main(int argc, char** argv) {
         pump_for(400);
         prepared.push_back(key_to_picture(VK_NEXT));
     }
-    const double stepping_peak = peak_commit_mb();
+    const double stepping_peak = peak_commit_mb(), stepping_now = commit_mb();
     // Jumps to the far end and back: nothing prepared there. Each beside
     // the loader alone on this thread, for the same photo and size.
     std::vector<double> jumps, loader;
@@ -177,6 +186,8 @@ int main(int argc, char** argv) {
                 " ratio %.2f\n",
                 grid_peak, stepping_peak, stepping_peak - grid_peak, fitted_mb,
                 fitted_mb > 0 ? (stepping_peak - grid_peak) / fitted_mb : 0.0);
+    std::printf("commit now: grid %.1f MB, after stepping %.1f MB (the window holding its three pictures), added %.1f MB\n",
+                grid_now, stepping_now, stepping_now - grid_now);
     DestroyWindow(main);
     OleUninitialize();
     return 0;
