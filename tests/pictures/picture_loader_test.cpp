@@ -14,6 +14,7 @@
 #include "pictures/picture_scratch.h"
 #include "pictures/resampler.h"
 #include "support/test_support.h"
+#include "allocation_meter.h"
 #include "jpeg_encoder.h"
 #include "png_encoder.h"
 
@@ -240,6 +241,25 @@ TEST(MakeFittedPicture, ScaledAsDecodedIsTheResamplersPictureOfTheReducedDecode)
         if (result.bitmap) DeleteObject(result.bitmap);
         picture_scratch_free(&scratch);
     }
+}
+
+// The fitted view's memory is its bitmap and the decoder's rows: the
+// reduced picture (here 3/8 of 2000 x 1500, 1.6 MB) is never held whole.
+TEST(MakeFittedPicture, HoldsLittleBesideTheFittedBitmap) {
+    if (!allocation_meter_available()) GTEST_SKIP() << "this build cannot count the heap";
+    TempDir dir;
+    const std::string path = dir.file("photo.jpg");
+    ASSERT_TRUE(write_file_bytes(path, textured_jpeg(2000, 1500, JCS_RGB)));
+    PictureScratch scratch{};
+    ThumbnailResult result{};
+    allocation_meter_start();
+    ASSERT_EQ(make_fitted_picture(picture_path(path).c_str(), 636, 636, &result, nullptr, &scratch), 1);
+    const std::uint64_t peak = allocation_meter_peak_bytes();
+    const std::uint64_t bitmap = std::uint64_t(636) * 477 * 4;
+    EXPECT_EQ(size_of(result.bitmap).height, 477);
+    EXPECT_LT(peak, bitmap + (std::uint64_t(512) << 10)) << "peak " << peak << ", bitmap " << bitmap;
+    if (result.bitmap) DeleteObject(result.bitmap);
+    picture_scratch_free(&scratch);
 }
 
 TEST(MakeFittedPicture, DamagedOrStoppedJpegGivesNothing) {
