@@ -575,8 +575,9 @@ void Paint(HWND window, PictureWindowState* state) {
         bitmap = shown_bitmap(*state);
         if (!bitmap && state->placeholder && state->shown_path == state->target.path) bitmap = state->placeholder;
     }
+    // Without a saved state to return to, nothing is left out of the fill.
     const int saved = SaveDC(dc);
-    if (bitmap) {
+    if (bitmap && saved) {
         const PictureZoom& zoom = state->zoom;
         const RECT picture{std::max(0, -zoom.origin_x), std::max(0, -zoom.origin_y),
                            std::min(int(client.right), zoom.shown_width - zoom.origin_x),

@@ -10,6 +10,7 @@
 
 #include "app/picture_window.h"
 #include "app/picture_zoom.h"
+#include "folder/thumbnail_lock.h"
 #include "folder/thumbnail_worker.h"
 #include "pictures/exif_block.h"
 #include "pictures/jpeg_encoder.h"
@@ -324,6 +325,22 @@ TEST_F(PictureWindow, PictureNotReadyShowsItsThumbnailUnderItsOwnTitle) {
     EXPECT_TRUE(wait_for_title("c.bmp  3 / 3")) << text();
     EXPECT_TRUE(close_to(pixel(shown.cx / 2, shown.cy / 2), kBlue));
     EXPECT_EQ(client().cx, shown.cx);
+
+    // An item without a thumbnail yet: the picture before stays, under its
+    // own title and place, until the decode arrives.
+    for (PtrNode* node = state->listing->items->next; node; node = node->next) {
+        auto* item = static_cast<FolderItem*>(node->data);
+        if (!item || std::string(item->file_name) != "a.bmp") continue;
+        ThumbnailLock lock;
+        if (item->thumbnail.bitmap) DeleteObject(item->thumbnail.bitmap);
+        item->thumbnail.bitmap = nullptr;
+    }
+    SendMessageA(picture(), WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(text().rfind("c.bmp  3 / 3  900 x 600", 0), 0u) << text();
+    EXPECT_FALSE(PictureWindowShowsThumbnail(picture()));
+    EXPECT_TRUE(close_to(pixel(shown.cx / 2, shown.cy / 2), kBlue));
+    EXPECT_TRUE(wait_for_title("a.bmp  1 / 3")) << text();
+    EXPECT_TRUE(close_to(pixel(shown.cx / 2, shown.cy / 2), kRed));
 }
 
 TEST_F(PictureWindow, FailedLoadShowsTheTextAndEscClosesOneWindowReused) {
