@@ -2,7 +2,8 @@
 // main window: the time from PageDown to the next picture painted when it
 // was prepared ahead, the time of a jump (End, Home) to one that was not,
 // beside the loader's own reduced decode and resample for the same size
-// measured here, and the peak commit the stepping adds to the grid's.
+// (the fitted view's, make_fitted_picture) measured here, and the peak
+// private bytes the stepping adds to the grid's.
 // Run under Wine: scripts/bench-viewer (or scripts/wine-run
 // build/win64/bench/win/picture_window_bench.exe FOLDER [STEPS]).
 #include <windows.h>
@@ -56,12 +57,13 @@ std::wstring current_name() {
 }
 
 // Sends key to the picture window and waits until it draws the picture
-// named then (its title starts with the name, and it has painted); ms.
+// named then (its title starts with the name, its decode has replaced the
+// thumbnail shown meanwhile, and it has painted); ms.
 double key_to_picture(WPARAM key) {
     const double start = now_ms();
     SendMessageA(frame.pictureWindow, WM_KEYDOWN, key, 0);
     const std::wstring name = current_name() + L"  ";
-    while (title_of(frame.pictureWindow).rfind(name, 0) != 0) {
+    while (title_of(frame.pictureWindow).rfind(name, 0) != 0 || PictureWindowShowsThumbnail(frame.pictureWindow)) {
         MSG message;
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             DispatchMessageA(&message);
@@ -81,11 +83,45 @@ double percentile(std::vector<double> values, double share) {
     return values[std::min(values.size() - 1, std::size_t(share * double(values.size() - 1) + 0.5))];
 }
 
-double peak_commit_mb() {
+// The private bytes in use now. Wine reports the same figure as the peak
+// (it keeps no peak of its own), so the peak is sampled.
+double commit_mb() {
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof memory;
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-    return double(memory.PeakPagefileUsage) / 1048576.0;
+    return double(memory.PagefileUsage) / 1048576.0;
+}
+
+// A thread sampling the private bytes every millisecond, keeping the most:
+// a picture's memory lives for tens of milliseconds at least.
+struct PeakSampler {
+    HANDLE thread = nullptr;
+    volatile LONG running = 0;
+    double most = 0;
+};
+
+DWORD WINAPI sample_peak(void* parameter) {
+    auto* sampler = static_cast<PeakSampler*>(parameter);
+    while (sampler->running) {
+        sampler->most = std::max(sampler->most, commit_mb());
+        Sleep(1);
+    }
+    return 0;
+}
+
+void sampler_start(PeakSampler* sampler) {
+    sampler->most = commit_mb();
+    sampler->running = 1;
+    sampler->thread = CreateThread(nullptr, 0, sample_peak, sampler, 0, nullptr);
+}
+
+double sampler_stop(PeakSampler* sampler) {
+    sampler->running = 0;
+    if (sampler->thread) {
+        WaitForSingleObject(sampler->thread, INFINITE);
+        CloseHandle(sampler->thread);
+    }
+    return std::max(sampler->most, commit_mb());
 }
 
 // The window's largest client on the primary monitor, as it fits to.
@@ -121,7 +157,7 @@ int main(int argc, char** argv) {
     // The grid's own work first: every thumbnail made.
     while (thumbs_running(viewState.worker)) pump_for(20);
     pump_for(200);
-    const double grid_peak = peak_commit_mb();
+    const double grid_own = commit_mb();
     const int count = ptrlist_count(viewState.listing->items);
 
     const FolderItem* first = static_cast<const FolderItem*>(ptrlist_at(viewState.listing->items, 1)->data);
@@ -140,26 +176,33 @@ int main(int argc, char** argv) {
     // Stepping on as a user does, a moment on each picture: the next one is
     // prepared meanwhile.
     std::vector<double> prepared;
+    PeakSampler stepping{};
+    sampler_start(&stepping);
     for (int i = 1; i < std::min(steps, count); ++i) {
         pump_for(400);
         prepared.push_back(key_to_picture(VK_NEXT));
     }
-    const double stepping_peak = peak_commit_mb();
+    const double stepping_peak = sampler_stop(&stepping);
     // Jumps to the far end and back: nothing prepared there. Each beside
     // the loader alone on this thread, for the same photo and size.
     std::vector<double> jumps, loader;
     PictureScratch scratch{};
-    for (int i = 0; i < 10; ++i) {
+    PeakSampler jumping{};
+    sampler_start(&jumping);
+    // Twenty of each: a decode's own time varies by a fifth from one to the
+    // next on a shared machine, and the medians must see past that.
+    for (int i = 0; i < 20; ++i) {
         pump_for(400);
         jumps.push_back(key_to_picture(i % 2 ? VK_HOME : VK_END));
         pump_for(400);
         const FolderItem* item = viewState.currentItem;
         ThumbnailResult result{};
         const double start = now_ms();
-        make_thumbnail(item->path, side, side, &result, nullptr, &scratch, 1);
+        make_fitted_picture(item->path, side, side, &result, nullptr, &scratch, 1);
         loader.push_back(now_ms() - start);
         if (result.bitmap) DeleteObject(result.bitmap);
     }
+    const double jumping_peak = sampler_stop(&jumping);
     picture_scratch_free(&scratch);
     const double loader_median = percentile(loader, 0.5), jump_median = percentile(jumps, 0.5);
     const double fitted_mb = 3.0 * fitted.width * fitted.height * 4 / 1048576.0;
@@ -170,10 +213,12 @@ int main(int argc, char** argv) {
     std::printf("jump (End/Home), not prepared: median %.1f ms; loader's reduced decode + resample: median %.1f ms;"
                 " ratio %.2f\n",
                 jump_median, loader_median, loader_median > 0 ? jump_median / loader_median : 0.0);
-    std::printf("peak commit: grid %.1f MB, after stepping %.1f MB, added %.1f MB; three fitted pictures %.1f MB;"
+    std::printf("private bytes: grid %.1f MB, peak while stepping %.1f MB, added %.1f MB; three fitted pictures %.1f MB;"
                 " ratio %.2f\n",
-                grid_peak, stepping_peak, stepping_peak - grid_peak, fitted_mb,
-                fitted_mb > 0 ? (stepping_peak - grid_peak) / fitted_mb : 0.0);
+                grid_own, stepping_peak, stepping_peak - grid_own, fitted_mb,
+                fitted_mb > 0 ? (stepping_peak - grid_own) / fitted_mb : 0.0);
+    std::printf("peak while jumping (the loader's own decodes beside included): added %.1f MB, ratio %.2f\n",
+                jumping_peak - grid_own, fitted_mb > 0 ? (jumping_peak - grid_own) / fitted_mb : 0.0);
     DestroyWindow(main);
     OleUninitialize();
     return 0;

@@ -101,8 +101,8 @@ DecodedPicture decode(const DecodeWish& wish, PluginList* plugins, PictureScratc
     decoded.refusal = ThumbnailRefusal::Unreadable;
     if (file.empty()) return decoded;
     const int side = box_side(wish, wish.known_width, wish.known_height);
-    decoded.made = make_thumbnail(file.data(), side, side, &decoded.result, plugins, scratch, wish.upright,
-                                  &decoded.refusal);
+    decoded.made = make_fitted_picture(file.data(), side, side, &decoded.result, plugins, scratch, wish.upright,
+                                       &decoded.refusal);
     picture_scratch_trim(scratch);
     if (!decoded.made || !decoded.result.bitmap || side == 0) return decoded;
     // A size not known (or not the picture's any more) left the picture

@@ -51,12 +51,27 @@ struct PictureWindowState {
     PictureRef target;
     PictureRef next;
     PictureRef previous;
-    // The picture drawn, which stays until the target's decode arrives.
+    // The picture drawn, which stays until the target's decode arrives,
+    // and its place in the title.
     std::wstring shown_path;
+    int shown_place = 0;
+    int shown_count = 0;
     int shown_failed = 0;     // the shown path could not be read: the failure text
+    // The target's thumbnail, scaled up in its place until its decode
+    // arrives (shown_path is then the target's); null when none is shown.
+    HBITMAP placeholder = nullptr;
     int direction = 0;        // the last step: 1 forwards, -1 back, 0 a picture opened directly
     std::vector<KeptPicture> kept;
     int sized_once = 0;       // the window has been sized to a picture
+    // The window's monitor as last asked; 0: to be asked again.
+    int monitor_known = 0;
+    RECT monitor_whole{};
+    RECT monitor_work{};
+    // What the title and the scroll bars were last set to: setting them
+    // again to the same costs a round of window-manager and frame messages.
+    std::wstring title;
+    int bars_set = 0;
+    int bars[2][4] = {};      // each bar's shown length, page, origin and full screen
     int in_size = 0;          // a scroll bar change is resizing the client
     // Full screen, and what to return to.
     int full_screen = 0;
@@ -87,15 +102,25 @@ int RegisterPictureWindowClass(HINSTANCE instance) {
     return RegisterClassExA(&windowClass) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-RECT monitor_rect(HWND window, int whole) {
-    MONITORINFO info{};
-    info.cbSize = sizeof info;
-    HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
-    if (!monitor || !GetMonitorInfoA(monitor, &info)) {
-        RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-        return screen;
+// The window's monitor, whole or its work area. Asking the system costs a
+// fraction of a millisecond, and a step asks several times: it is asked
+// once, and again after the window moves or the displays or the work area
+// change.
+RECT monitor_rect(HWND window, PictureWindowState& state, int whole) {
+    if (!state.monitor_known) {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
+        if (monitor && GetMonitorInfoA(monitor, &info)) {
+            state.monitor_whole = info.rcMonitor;
+            state.monitor_work = info.rcWork;
+        } else {
+            state.monitor_whole = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+            state.monitor_work = state.monitor_whole;
+        }
+        state.monitor_known = 1;
     }
-    return whole ? info.rcMonitor : info.rcWork;
+    return whole ? state.monitor_whole : state.monitor_work;
 }
 
 // The frame around a client of the window's style, without scroll bars.
@@ -107,8 +132,8 @@ RECT frame_extra() {
 
 // The largest client the window can have: the work area less its frame, or
 // the whole monitor in full screen. The fitted decodes are made for it.
-SIZE largest_client(HWND window, const PictureWindowState& state) {
-    const RECT area = monitor_rect(window, state.full_screen);
+SIZE largest_client(HWND window, PictureWindowState& state) {
+    const RECT area = monitor_rect(window, state, state.full_screen);
     if (state.full_screen) return SIZE{area.right - area.left, area.bottom - area.top};
     const RECT extra = frame_extra();
     return SIZE{std::max<LONG>(1, (area.right - area.left) - (extra.right - extra.left)),
@@ -175,12 +200,17 @@ void trim_kept(PictureWindowState& state) {
     }
 }
 
+void free_placeholder(PictureWindowState& state) {
+    if (state.placeholder) DeleteObject(state.placeholder);
+    state.placeholder = nullptr;
+}
+
 void free_kept(PictureWindowState& state) {
     for (KeptPicture& kept : state.kept) decoded_picture_free(&kept.decoded);
     state.kept.clear();
 }
 
-DecodeWish wish_for(HWND window, const PictureWindowState& state, const PictureRef& ref, int full_size) {
+DecodeWish wish_for(HWND window, PictureWindowState& state, const PictureRef& ref, int full_size) {
     DecodeWish wish;
     wish.path = ref.path;
     wish.upright = settings.picture.Orientation != 0;
@@ -232,16 +262,21 @@ void UpdateWishes(HWND window, PictureWindowState& state) {
     picture_decoder_want(state.decoder, wishes);
 }
 
-PictureRef ask_view(const WCHAR* from, int step, int make_current, int* found) {
+// thumbnail: when given, receives a copy of the item's thumbnail (the
+// caller's), or null.
+PictureRef ask_view(const WCHAR* from, int step, int make_current, int* found, HBITMAP* thumbnail = nullptr) {
     PictureRef ref;
     *found = 0;
+    if (thumbnail) *thumbnail = nullptr;
     if (!frame.viewWindow) return ref;
     auto request = std::make_unique<PictureStepRequest>();
     request->from = from;
     request->step = step;
     request->make_current = make_current;
+    request->want_thumbnail = thumbnail != nullptr;
     if (!SendMessageA(frame.viewWindow, UM_PICTURESTEP, 0, reinterpret_cast<LPARAM>(request.get()))) return ref;
     *found = 1;
+    if (thumbnail) *thumbnail = request->thumbnail;
     ref.path = request->path;
     ref.place = request->place;
     ref.count = request->count;
@@ -254,10 +289,9 @@ void UpdateTitle(HWND window, PictureWindowState& state) {
     const std::wstring& path = state.shown_path;
     const std::size_t separator = path.find_last_of(L"\\/");
     std::wstring title = separator == std::wstring::npos ? path : path.substr(separator + 1);
-    const PictureRef& ref = state.target;
     WCHAR part[96];
-    if (ref.path == path && ref.count > 0) {
-        std::swprintf(part, sizeof part / sizeof *part, L"  %d / %d", ref.place, ref.count);
+    if (state.shown_count > 0) {
+        std::swprintf(part, sizeof part / sizeof *part, L"  %d / %d", state.shown_place, state.shown_count);
         title += part;
     }
     if (!state.shown_failed && state.zoom.picture_width > 0) {
@@ -265,6 +299,8 @@ void UpdateTitle(HWND window, PictureWindowState& state) {
                       state.zoom.picture_height, zoom_percent(state.zoom));
         title += part;
     }
+    if (title == state.title) return;
+    state.title = title;
     set_window_text_exact(window, title.c_str());
 }
 
@@ -280,6 +316,14 @@ void UpdateScrollBars(HWND window, PictureWindowState& state) {
         const PictureZoom& zoom = state.zoom;
         const bool full_screen = state.full_screen != 0;
         auto set_bar = [&](int bar, int shown, int page, int origin) {
+            int* last = state.bars[bar == SB_HORZ ? 0 : 1];
+            if (state.bars_set && last[0] == shown && last[1] == page && last[2] == origin &&
+                last[3] == int(full_screen))
+                return;
+            last[0] = shown;
+            last[1] = page;
+            last[2] = origin;
+            last[3] = int(full_screen);
             SCROLLINFO info{};
             info.cbSize = sizeof info;
             info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -291,6 +335,7 @@ void UpdateScrollBars(HWND window, PictureWindowState& state) {
         };
         set_bar(SB_HORZ, zoom.shown_width, zoom.client_width, zoom.origin_x);
         set_bar(SB_VERT, zoom.shown_height, zoom.client_height, zoom.origin_y);
+        state.bars_set = 1;
         RECT after{};
         GetClientRect(window, &after);
         if (after.right == client.right && after.bottom == client.bottom) break;
@@ -307,7 +352,7 @@ void Redraw(HWND window, PictureWindowState& state) {
 // its top-left corner where it can.
 void SizeToPicture(HWND window, PictureWindowState& state) {
     if (state.full_screen || IsZoomed(window) || IsIconic(window)) return;
-    const RECT work = monitor_rect(window, 0);
+    const RECT work = monitor_rect(window, state, 0);
     const SIZE largest = largest_client(window, state);
     PictureZoom wanted = state.zoom;
     zoom_set_client(&wanted, largest.cx, largest.cy);
@@ -320,13 +365,23 @@ void SizeToPicture(HWND window, PictureWindowState& state) {
     GetWindowRect(window, &place);
     const int left = std::clamp(int(place.left), int(work.left), std::max(int(work.left), int(work.right) - width));
     const int top = std::clamp(int(place.top), int(work.top), std::max(int(work.top), int(work.bottom) - height));
+    // Stepping between pictures of one size moves nothing: no round of
+    // sizing messages for it.
+    if (place.left == left && place.top == top && place.right - place.left == width && place.bottom - place.top == height)
+        return;
     SetWindowPos(window, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The target's decode is here (or it is known to fail): it becomes the
 // picture drawn, under its own title.
 void ShowTarget(HWND window, PictureWindowState& state, const DecodedPicture& decoded) {
+    // The thumbnail in its place was already shown at the picture's size:
+    // the decode replaces it where the user has panned to.
+    const bool placeholder_shown = state.placeholder && state.shown_path == state.target.path;
+    free_placeholder(state);
     state.shown_path = state.target.path;
+    state.shown_place = state.target.place;
+    state.shown_count = state.target.count;
     state.shown_failed = !decoded.made || !decoded.result.bitmap;
     if (!state.shown_failed) {
         const int width = int(magnitude(decoded.result.width)), height = int(magnitude(decoded.result.height));
@@ -337,7 +392,8 @@ void ShowTarget(HWND window, PictureWindowState& state, const DecodedPicture& de
         RECT client{};
         GetClientRect(window, &client);
         zoom_set_client(&state.zoom, client.right, client.bottom);
-        zoom_set_picture(&state.zoom, width, height);
+        if (!placeholder_shown || state.zoom.picture_width != width || state.zoom.picture_height != height)
+            zoom_set_picture(&state.zoom, width, height);
         if (!state.sized_once || state.zoom.fitted) SizeToPicture(window, state);
         state.sized_once = 1;
     } else {
@@ -347,14 +403,41 @@ void ShowTarget(HWND window, PictureWindowState& state, const DecodedPicture& de
     Redraw(window, state);
 }
 
+// The target is not decoded yet: its thumbnail, scaled up to the picture's
+// size, shows under its own title until the decode arrives. Without one the
+// picture shown before stays, under its own title.
+void ShowPlaceholder(HWND window, PictureWindowState& state) {
+    if (state.target.width <= 0 || state.target.height <= 0) return;
+    int found = 0;
+    HBITMAP thumbnail = nullptr;
+    ask_view(state.target.path.c_str(), STEP_THIS, 0, &found, &thumbnail);
+    if (!thumbnail) return;
+    free_placeholder(state);
+    state.placeholder = thumbnail;
+    state.shown_path = state.target.path;
+    state.shown_place = state.target.place;
+    state.shown_count = state.target.count;
+    state.shown_failed = 0;
+    RECT client{};
+    GetClientRect(window, &client);
+    zoom_set_client(&state.zoom, client.right, client.bottom);
+    zoom_set_picture(&state.zoom, state.target.width, state.target.height);
+    if (!state.sized_once || state.zoom.fitted) SizeToPicture(window, state);
+    state.sized_once = 1;
+    UpdateTitle(window, state);
+    Redraw(window, state);
+}
+
 void StepTo(HWND window, PictureWindowState& state, int step);
 
-// The target has changed: drawn at once when prepared, else when its
-// decode arrives; the neighbours are asked for and prepared after it.
+// The target has changed: drawn at once when prepared, else its thumbnail
+// until its decode arrives; the neighbours are asked for and prepared
+// after it.
 void TargetChanged(HWND window, PictureWindowState& state) {
     int found = 0;
     state.next = ask_view(state.target.path.c_str(), STEP_NEXT, 0, &found);
     state.previous = ask_view(state.target.path.c_str(), STEP_PREVIOUS, 0, &found);
+    if (state.shown_path != state.target.path) free_placeholder(state);
     trim_kept(state);
     if (KeptPicture* kept = fitted_of(window, state, state.target.path)) {
         const DecodedPicture decoded = kept->decoded;
@@ -364,6 +447,11 @@ void TargetChanged(HWND window, PictureWindowState& state) {
         }
         ShowTarget(window, state, decoded);
         trim_kept(state);
+    } else {
+        // The thumbnail shows while the decode runs; the picture drawn
+        // before goes then.
+        ShowPlaceholder(window, state);
+        trim_kept(state);
     }
     UpdateWishes(window, state);
 }
@@ -371,7 +459,7 @@ void TargetChanged(HWND window, PictureWindowState& state) {
 // Steps through the view's pictures; the view's current item follows.
 void StepTo(HWND window, PictureWindowState& state, int step) {
     int found = 0;
-    PictureRef ref = ask_view(state.target.path.c_str(), step, 1, &found);
+    PictureRef ref = ask_view(state.target.path.c_str(), step, 0, &found);
     if (!found) {
         // Nothing further, after passing over files that were no pictures:
         // the picture shown is the target again, and the grid's item.
@@ -380,6 +468,11 @@ void StepTo(HWND window, PictureWindowState& state, int step) {
             state.target = found && ref.path == state.shown_path ? ref : PictureRef{state.shown_path};
             state.direction = 0;
             TargetChanged(window, state);
+        } else if (KeptPicture* kept = fitted_of(window, state, state.target.path); kept && state.placeholder) {
+            // Its thumbnail showed in its place, but it was no picture
+            // after all: it says so, and nothing is left to step onto.
+            const DecodedPicture decoded = kept->decoded;
+            ShowTarget(window, state, decoded);
         }
         return;
     }
@@ -389,6 +482,12 @@ void StepTo(HWND window, PictureWindowState& state, int step) {
     if (step == STEP_FIRST) state.direction = 1;
     if (step == STEP_LAST) state.direction = -1;
     state.target = ref;
+    // A picture not prepared is decoded from now on, while the grid moves
+    // to it and what is no longer wanted is freed: a jump waits for its
+    // decode alone. (The decode in hand is then one picture more than the
+    // three kept, for a moment.)
+    if (!fitted_of(window, state, ref.path)) picture_decoder_want(state.decoder, {wish_for(window, state, ref, 0)});
+    ask_view(ref.path.c_str(), STEP_THIS, 1, &found);
     TargetChanged(window, state);
 }
 
@@ -462,39 +561,43 @@ void DrawPicture(HDC dc, HBITMAP bitmap, const PictureZoom& zoom, const RECT& cl
     DeleteDC(memory);
 }
 
+// The background is filled around the picture, never under it: nothing
+// shows through it for a moment, and no off-screen copy of the client is
+// made for each paint.
 void Paint(HWND window, PictureWindowState* state) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     RECT client{};
     GetClientRect(window, &client);
-    // Drawn off screen first: the background never shows through the
-    // picture for a moment.
-    HDC back = CreateCompatibleDC(dc);
-    HBITMAP canvas = back ? CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1))
-                          : nullptr;
-    HDC target = canvas ? back : dc;
-    HGDIOBJ oldCanvas = canvas ? SelectObject(back, canvas) : nullptr;
     const COLORREF background = state && state->full_screen ? kFullScreenBackground : kBackground;
-    HBRUSH brush = CreateSolidBrush(background);
-    FillRect(target, &client, brush ? brush : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    if (brush) DeleteObject(brush);
+    HBITMAP bitmap = nullptr;
     if (state) {
-        if (HBITMAP bitmap = shown_bitmap(*state)) {
-            DrawPicture(target, bitmap, state->zoom, client);
-        } else if (state->shown_failed) {
-            char text[512];
-            const int length = LoadStringA(frame.instance, IDS_PICTURE_FAILED, text, sizeof text);
-            SetBkMode(target, TRANSPARENT);
-            SetTextColor(target, RGB(255, 255, 255));
-            if (length > 0) TextOutA(target, 0, 0, text, length);
-        }
+        bitmap = shown_bitmap(*state);
+        if (!bitmap && state->placeholder && state->shown_path == state->target.path) bitmap = state->placeholder;
     }
-    if (canvas) {
-        BitBlt(dc, 0, 0, client.right, client.bottom, back, 0, 0, SRCCOPY);
-        SelectObject(back, oldCanvas);
-        DeleteObject(canvas);
+    // Without a saved state to return to, nothing is left out of the fill.
+    const int saved = SaveDC(dc);
+    if (bitmap && saved) {
+        const PictureZoom& zoom = state->zoom;
+        const RECT picture{std::max(0, -zoom.origin_x), std::max(0, -zoom.origin_y),
+                           std::min(int(client.right), zoom.shown_width - zoom.origin_x),
+                           std::min(int(client.bottom), zoom.shown_height - zoom.origin_y)};
+        if (picture.right > picture.left && picture.bottom > picture.top)
+            ExcludeClipRect(dc, picture.left, picture.top, picture.right, picture.bottom);
     }
-    if (back) DeleteDC(back);
+    HBRUSH brush = CreateSolidBrush(background);
+    FillRect(dc, &client, brush ? brush : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (brush) DeleteObject(brush);
+    if (saved) RestoreDC(dc, saved);
+    if (bitmap) {
+        DrawPicture(dc, bitmap, state->zoom, client);
+    } else if (state && state->shown_failed) {
+        char text[512];
+        const int length = LoadStringA(frame.instance, IDS_PICTURE_FAILED, text, sizeof text);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(255, 255, 255));
+        if (length > 0) TextOutA(dc, 0, 0, text, length);
+    }
     EndPaint(window, &paint);
 }
 
@@ -503,7 +606,7 @@ void SetFullScreen(HWND window, PictureWindowState& state, int on) {
     if (on) {
         state.restore.length = sizeof state.restore;
         GetWindowPlacement(window, &state.restore);
-        const RECT whole = monitor_rect(window, 1);
+        const RECT whole = monitor_rect(window, state, 1);
         state.full_screen = 1;
         SetWindowLongPtrA(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
         SetWindowPos(window, HWND_TOP, whole.left, whole.top, whole.right - whole.left, whole.bottom - whole.top,
@@ -662,6 +765,7 @@ void OnDestroy(HWND window) {
         // Not waited for: a decode inside a plug-in may never return.
         picture_decoder_stop(state->decoder);
         free_kept(*state);
+        free_placeholder(*state);
         delete state;
     }
     // A handle kept after its window is gone may name a later window.
@@ -717,6 +821,11 @@ int PictureWindowPictureSize(HWND window, int* width, int* height) {
     return 1;
 }
 
+int PictureWindowShowsThumbnail(HWND window) {
+    PictureWindowState* state = IsWindow(window) ? state_of(window) : nullptr;
+    return state && state->placeholder && state->shown_path == state->target.path && !shown_bitmap(*state);
+}
+
 LRESULT CALLBACK PictureWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     PictureWindowState* state = state_of(window);
     switch (message) {
@@ -738,7 +847,14 @@ LRESULT CALLBACK PictureWindowProc(HWND window, UINT message, WPARAM wparam, LPA
     }
     if (!state) return DefWindowProcA(window, message, wparam, lparam);
     switch (message) {
+    case WM_MOVE:
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_DPICHANGED:
+        state->monitor_known = 0;
+        break;
     case WM_SIZE:
+        state->monitor_known = 0;
         if (!state->in_size) Redraw(window, *state);
         if (state->zoom.fitted) UpdateTitle(window, *state);
         return 0;

@@ -30,4 +30,8 @@ void LoadPictureIntoWindow(HWND window, const WCHAR* path);
 // none (its decode has not arrived, or the file could not be read).
 int PictureWindowPictureSize(HWND window, int* width, int* height);
 
+// 1 while the window shows the thumbnail of the picture its title names,
+// scaled up, because that picture's decode has not arrived yet.
+int PictureWindowShowsThumbnail(HWND window);
+
 LRESULT CALLBACK PictureWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

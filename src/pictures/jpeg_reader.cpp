@@ -9,7 +9,9 @@
 #include <jerror.h>
 
 #include "pictures/picture_budget.h"
+#include "pictures/picture_loader.h"
 #include "pictures/picture_scratch.h"
+#include "pictures/resampler.h"
 
 static_assert(std::endian::native == std::endian::little, "pixels are stored as little-endian words");
 
@@ -57,6 +59,24 @@ int choose_reduction_factor(JDIMENSION image_width, JDIMENSION image_height, int
     if (quotient > 4) return 4;
     if (quotient > 2) return 2;
     return 1;
+}
+
+// The part of the picture decoded at scale/8 that the scaler reads: the
+// whole decoded pixels only, a last partial one left out, no side of 0.
+JDIMENSION eighths_part(JDIMENSION side, int eighths) {
+    const std::uint64_t part = std::uint64_t(side) * std::uint64_t(eighths) / 8u;
+    return part ? JDIMENSION(part) : side ? 1 : 0;
+}
+
+// The smallest scale of M/8 (libjpeg decodes at any) whose part is no
+// smaller than the fitted size on either side, so the scaler only reduces.
+int choose_eighths(JDIMENSION image_width, JDIMENSION image_height, ThumbnailSize fitted) {
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        if (eighths_part(image_width, eighths) >= JDIMENSION(fitted.width) &&
+            eighths_part(image_height, eighths) >= JDIMENSION(fitted.height))
+            return eighths;
+    }
+    return 8;
 }
 
 // Where the decoded scanlines go: scanline k (0 = top) to memory row
@@ -143,6 +163,32 @@ void read_scanlines_into(j_decompress_ptr decoder, JSAMPARRAY row, const Scanlin
     }
 }
 
+// Every scanline into the row scaler, its first `columns` pixels with the
+// fourth byte 0 as a block's row decodes (libjpeg's own fourth byte is
+// 255). libjpeg writes row[0]; pixels made from its samples go to row[1].
+void feed_scanlines(j_decompress_ptr decoder, JSAMPARRAY row, JDIMENSION columns, int ready_made,
+                    RowScaler* scaler) {
+    const J_COLOR_SPACE space = decoder->out_color_space;
+    if (!ready_made && space != JCS_GRAYSCALE && space != JCS_RGB &&
+        !(space == JCS_CMYK && decoder->output_components == 4))
+        return;
+    const std::uint32_t flip = decoder->saw_Adobe_marker ? 0 : 255;
+    BYTE* pixels = ready_made ? row[0] : row[1];
+    while (decoder->output_scanline < decoder->output_height) {
+        if (jpeg_read_scanlines(decoder, row, 1) != 1) return;
+        if (ready_made) {
+            for (JDIMENSION x = 0; x < columns; ++x) pixels[4 * std::size_t(x) + 3] = 0;
+        } else if (space == JCS_GRAYSCALE) {
+            gray_to_pixels(row[0], pixels, columns);
+        } else if (space == JCS_RGB) {
+            rgb_to_pixels(row[0], pixels, columns);
+        } else {
+            cmyk_to_pixels(row[0], pixels, columns, flip);
+        }
+        row_scaler_feed(scaler, reinterpret_cast<const RGBQUAD*>(pixels));
+    }
+}
+
 // 4 bytes a pixel, or 0 above the largest block Korvane makes (a crafted
 // header can claim 65500 x 65500 pixels, whose size wraps in 32-bit
 // arithmetic).
@@ -160,20 +206,24 @@ JDIMENSION scaled_part(JDIMENSION side, int factor) {
 // How the block is laid out: the picture's full size with the decoded
 // picture in its top-left corner (for callers outside the loader), or only
 // the part of the decoded picture the scaler reads (for the loader, whose
-// block never leaves it).
-enum JpegLayout { JPEG_FULL_SIZE_BLOCK, JPEG_SCALED_PART };
+// block never leaves it), decoded at 1/2, 1/4 or 1/8 for a thumbnail or at
+// M/8 for a fitted view; or no block at all, the rows scaled into the
+// fitted bitmap as they are decoded.
+enum JpegLayout { JPEG_FULL_SIZE_BLOCK, JPEG_SCALED_PART, JPEG_FITTED_PART, JPEG_FITTED_ROWS };
 
 struct JpegDecode {
     void* block;
     std::size_t block_bytes;
+    HBITMAP bitmap;    // JPEG_FITTED_ROWS only
     JDIMENSION width;  // the picture's own size
     JDIMENSION height;
     int factor;
 };
 
-// Decodes the JPEG file into a block laid out as `layout` says, from scratch
-// when given (then every byte of the block is written), else a fresh
-// zero-filled GlobalAlloc block. 0 when the file is refused.
+// Decodes the JPEG file as `layout` says: into a block, from scratch when
+// given (then every byte of the block is written), else a fresh zero-filled
+// GlobalAlloc block; or, for JPEG_FITTED_ROWS, into a bitmap fitted to the
+// box. 0 when the file is refused.
 int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layout, PictureScratch* scratch,
                 JpegDecode* result) {
     const std::uint64_t file_bytes = stream_bytes_left(file);
@@ -181,6 +231,8 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     jpeg_decompress_struct decoder{};
     JpegErrorManager error;
     void* volatile block = nullptr;
+    HBITMAP volatile bitmap = nullptr;
+    RowScaler* volatile scaler = nullptr;
 
     decoder.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = on_jpeg_error;
@@ -190,6 +242,8 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&decoder);
         drop_picture_block(scratch, block);
+        row_scaler_finish(scaler);
+        if (bitmap) DeleteObject(bitmap);
         return 0;
     }
 
@@ -204,11 +258,21 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     jpeg_read_header(&decoder, TRUE);
 
     const std::uint64_t image_pixels = std::uint64_t(decoder.image_width) * decoder.image_height;
-    const int factor = choose_reduction_factor(decoder.image_width, decoder.image_height, box_width, box_height);
-    const JDIMENSION block_width =
-        layout == JPEG_FULL_SIZE_BLOCK ? decoder.image_width : scaled_part(decoder.image_width, factor);
-    const JDIMENSION block_height =
-        layout == JPEG_FULL_SIZE_BLOCK ? decoder.image_height : scaled_part(decoder.image_height, factor);
+    const int fitted_layout = layout == JPEG_FITTED_PART || layout == JPEG_FITTED_ROWS;
+    const ThumbnailSize fitted = fit_into_box(int(std::min<JDIMENSION>(decoder.image_width, INT32_MAX)),
+                                              int(std::min<JDIMENSION>(decoder.image_height, INT32_MAX)),
+                                              box_width, box_height);
+    const int eighths = fitted_layout ? choose_eighths(decoder.image_width, decoder.image_height, fitted) : 8;
+    const int factor =
+        fitted_layout ? 1 : choose_reduction_factor(decoder.image_width, decoder.image_height, box_width, box_height);
+    JDIMENSION block_width = decoder.image_width, block_height = decoder.image_height;
+    if (layout == JPEG_SCALED_PART) {
+        block_width = scaled_part(decoder.image_width, factor);
+        block_height = scaled_part(decoder.image_height, factor);
+    } else if (fitted_layout) {
+        block_width = eighths_part(decoder.image_width, eighths);
+        block_height = eighths_part(decoder.image_height, eighths);
+    }
     const std::uint64_t image_bytes = pixel_area_size(block_width, block_height);
     // Only a claim beyond what any file may have is weighed against the
     // picture's own bytes, which takes a look at the file's segments.
@@ -222,22 +286,50 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
         within = here >= 0 && stream_seek_to(file, here) &&
                  within_budget(image_pixels, picture_bytes, jpeg_pixels_per_byte, jpeg_free_pixels);
     }
-    if (image_bytes == 0 || !within) {
+    if (image_bytes == 0 || !within || (fitted_layout && (fitted.width <= 0 || fitted.height <= 0))) {
         jpeg_destroy_decompress(&decoder);
         return 0;
     }
 
-    decoder.scale_num = 1;
-    decoder.scale_denom = factor;
+    decoder.scale_num = fitted_layout ? unsigned(eighths) : 1;
+    decoder.scale_denom = fitted_layout ? 8 : unsigned(factor);
     // The loader's block never leaves it, so its fourth bytes need not be 0:
     // libjpeg writes colour and gray pictures in the block's own byte order.
     const J_COLOR_SPACE space = decoder.out_color_space;
-    const int ready_made = layout == JPEG_SCALED_PART && (space == JCS_RGB || space == JCS_GRAYSCALE);
+    const int ready_made = layout != JPEG_FULL_SIZE_BLOCK && (space == JCS_RGB || space == JCS_GRAYSCALE);
     if (ready_made) decoder.out_color_space = JCS_EXT_BGRX;
     decoder.dct_method = JDCT_IFAST;
     decoder.do_fancy_upsampling = TRUE;
     decoder.do_block_smoothing = FALSE;
     jpeg_start_decompress(&decoder);
+
+    if (layout == JPEG_FITTED_ROWS) {
+        // A sample row and a pixel row; 4 bytes a pixel hold any sample row.
+        JSAMPARRAY rows = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
+                                                       decoder.output_width * 4, 2);
+        void* pixels = nullptr;
+        bitmap = make_dib32(fitted.width, fitted.height, &pixels);
+        scaler = bitmap ? row_scaler_start(int(block_width), int(block_height), fitted.width, fitted.height,
+                                           static_cast<RGBQUAD*>(pixels))
+                        : nullptr;
+        if (!scaler) {
+            jpeg_destroy_decompress(&decoder);
+            if (bitmap) DeleteObject(bitmap);
+            return 0;
+        }
+        feed_scanlines(&decoder, rows, block_width, ready_made, scaler);
+        jpeg_finish_decompress(&decoder);
+        RowScaler* finished = scaler;
+        scaler = nullptr;
+        const int complete = row_scaler_finish(finished);
+        jpeg_destroy_decompress(&decoder);
+        if (!complete) {
+            DeleteObject(bitmap);
+            return 0;
+        }
+        *result = JpegDecode{nullptr, 0, bitmap, decoder.image_width, decoder.image_height, 1};
+        return 1;
+    }
 
     JDIMENSION samples = decoder.output_width * decoder.output_components;
     JSAMPARRAY row = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE, samples, 1);
@@ -260,7 +352,7 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     jpeg_finish_decompress(&decoder);
 
     packed_dib_write_32_bit_header(block, LONG(block_width), LONG(block_height), image_bytes);
-    *result = JpegDecode{block, std::size_t(40 + image_bytes), decoder.image_width, decoder.image_height, factor};
+    *result = JpegDecode{block, std::size_t(40 + image_bytes), nullptr, decoder.image_width, decoder.image_height, factor};
     jpeg_destroy_decompress(&decoder);
     return 1;
 }
@@ -283,4 +375,21 @@ int read_jpeg_to_scratch(std::FILE* file, int box_width, int box_height, Picture
     if (!decode_jpeg(file, box_width, box_height, JPEG_SCALED_PART, scratch, &decoded)) return 0;
     *picture = ScratchPicture{decoded.block, decoded.block_bytes, LONG(decoded.width), LONG(decoded.height)};
     return 1;
+}
+
+int read_jpeg_fitted_to_scratch(std::FILE* file, int box_width, int box_height, PictureScratch* scratch,
+                                ScratchPicture* picture) {
+    JpegDecode decoded{};
+    if (!decode_jpeg(file, box_width, box_height, JPEG_FITTED_PART, scratch, &decoded)) return 0;
+    *picture = ScratchPicture{decoded.block, decoded.block_bytes, LONG(decoded.width), LONG(decoded.height)};
+    return 1;
+}
+
+HBITMAP read_jpeg_fitted(std::FILE* file, int box_width, int box_height, PictureScratch* scratch, LONG* width,
+                         LONG* height) {
+    JpegDecode decoded{};
+    if (!decode_jpeg(file, box_width, box_height, JPEG_FITTED_ROWS, scratch, &decoded)) return nullptr;
+    *width = LONG(decoded.width);
+    *height = LONG(decoded.height);
+    return decoded.bitmap;
 }

@@ -27,3 +27,18 @@ struct ScratchPicture;
 // size goes beside it. 0 when the file is refused.
 int read_jpeg_to_scratch(std::FILE* file, int box_width, int box_height, PictureScratch* scratch,
                          ScratchPicture* picture);
+
+// For the picture window's fitted view: the same into the scratch's block
+// at the smallest scale of M/8 (M = 1 .. 8) not below the picture fitted
+// whole into the box, with that part of the decoded picture only, as above.
+int read_jpeg_fitted_to_scratch(std::FILE* file, int box_width, int box_height, PictureScratch* scratch,
+                                ScratchPicture* picture);
+
+// The same decode scaled as it goes, row by row, into a 32-bit bitmap of
+// the picture fitted whole into the box (fit_into_box of its own size), so
+// that no block of the decoded picture is held: the pixels are those the
+// resampler makes from read_jpeg_fitted_to_scratch's block. The picture's
+// own size goes to *width and *height. Null when the file is refused, memory
+// runs out or the scratch's stop is seen.
+HBITMAP read_jpeg_fitted(std::FILE* file, int box_width, int box_height, PictureScratch* scratch, LONG* width,
+                         LONG* height);

@@ -75,8 +75,12 @@ namespace {
 // picture turned upright when asked; 0 when it refuses the file (or none
 // takes it: *format then says Unknown; *opened says whether the file could
 // be read at all).
-int read_picture_to_scratch(const PathChar* path, int box_width, int box_height, int upright, PictureScratch* scratch,
-                            ScratchPicture* picture, PictureFormat* format, int* opened) {
+// For the fitted view (fitted_view), a JPEG is decoded at its finer scale,
+// and one stored upright straight into *fitted, a bitmap fitted to the box,
+// with no block (picture then gives only the picture's size).
+int read_picture_to_scratch(const PathChar* path, int box_width, int box_height, int upright, int fitted_view,
+                            PictureScratch* scratch, ScratchPicture* picture, PictureFormat* format, int* opened,
+                            HBITMAP* fitted) {
     *format = PictureFormat::Unknown;
     std::FILE* file = open_picture_file(path);
     *opened = file != nullptr;
@@ -86,8 +90,18 @@ int read_picture_to_scratch(const PathChar* path, int box_width, int box_height,
     // The reader reduces the picture for the box as the upright picture meets it.
     if (orientation_swaps_sides(orientation)) std::swap(box_width, box_height);
     int read = 0;
+    if (fitted_view && *format == PictureFormat::Jpeg && orientation == 1) {
+        LONG width = 0, height = 0;
+        *fitted = read_jpeg_fitted(file, box_width, box_height, scratch, &width, &height);
+        std::fclose(file);
+        *picture = ScratchPicture{nullptr, 0, width, height};
+        return *fitted != nullptr;
+    }
     switch (*format) {
-    case PictureFormat::Jpeg: read = read_jpeg_to_scratch(file, box_width, box_height, scratch, picture); break;
+    case PictureFormat::Jpeg:
+        read = fitted_view ? read_jpeg_fitted_to_scratch(file, box_width, box_height, scratch, picture)
+                           : read_jpeg_to_scratch(file, box_width, box_height, scratch, picture);
+        break;
     case PictureFormat::Png: read = read_png_to_scratch(file, scratch, picture); break;
     case PictureFormat::Bmp: read = read_bmp_to_scratch(file, scratch, picture); break;
     case PictureFormat::Gif: read = read_gif_to_scratch(file, box_width, box_height, scratch, picture); break;
@@ -111,23 +125,40 @@ HBITMAP fit_block(const void* block, std::size_t block_bytes, int box_width, int
     return scale_dib_block(block, block_bytes, w, h, target.width, target.height, scratch);
 }
 
-}  // namespace
+// The fitted view's: the block scaled to the picture's own size fitted
+// into the box, which for a JPEG decoded at M/8 may differ by a pixel from
+// the part's own fit.
+HBITMAP fit_view_block(const ScratchPicture& picture, int box_width, int box_height, PictureScratch* scratch) {
+    const BITMAPINFOHEADER* header = packed_dib_header(const_cast<void*>(picture.block));
+    const int w = int(magnitude(header->biWidth)), h = int(magnitude(header->biHeight));
+    const ThumbnailSize target =
+        fit_into_box(int(magnitude(picture.width)), int(magnitude(picture.height)), box_width, box_height);
+    if (target.width == 0 || target.height == 0 || target.width > w || target.height > h)
+        return fit_block(picture.block, picture.block_bytes, box_width, box_height, scratch);
+    return scale_dib_block(picture.block, picture.block_bytes, w, h, target.width, target.height, scratch);
+}
 
-int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
-                   PictureScratch* scratch, int upright, ThumbnailRefusal* refusal) {
+int make_picture(const PathChar* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
+                 PictureScratch* scratch, int upright, int fitted_view, ThumbnailRefusal* refusal) {
     ScratchOfCall call(scratch);
     PictureScratch* memory = call.scratch;
     const auto stopped = [memory] { return memory->stop && memory->stop->load(); };
     ScratchPicture picture{};
     PictureFormat format = PictureFormat::Unknown;
     int opened = 0;
-    int read = read_picture_to_scratch(path, box_width, box_height, upright, memory, &picture, &format, &opened);
+    HBITMAP fitted = nullptr;
+    int read = read_picture_to_scratch(path, box_width, box_height, upright, fitted_view, memory, &picture, &format,
+                                       &opened, &fitted);
     // A file that cannot be opened now may open later: not known to be no picture.
     ThumbnailRefusal why = format != PictureFormat::Unknown || !opened ? ThumbnailRefusal::Unreadable
                                                                        : ThumbnailRefusal::NotAPicture;
     HBITMAP bitmap = nullptr;
-    if (read) {
-        bitmap = fit_block(picture.block, picture.block_bytes, box_width, box_height, memory);
+    if (read && fitted) {
+        bitmap = fitted;
+    } else if (read) {
+        bitmap = fitted_view && format == PictureFormat::Jpeg
+                     ? fit_view_block(picture, box_width, box_height, memory)
+                     : fit_block(picture.block, picture.block_bytes, box_width, box_height, memory);
 #ifdef _WIN32
     } else if (plugins && !stopped()) {
         int given_up = 0;
@@ -173,6 +204,18 @@ int make_thumbnail(const PathChar* path, int box_width, int box_height, Thumbnai
     result->height = picture.height;
     result->bitmap = bitmap;
     return 1;
+}
+
+}  // namespace
+
+int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
+                   PictureScratch* scratch, int upright, ThumbnailRefusal* refusal) {
+    return make_picture(path, box_width, box_height, result, plugins, scratch, upright, 0, refusal);
+}
+
+int make_fitted_picture(const PathChar* path, int box_width, int box_height, ThumbnailResult* result,
+                        PluginList* plugins, PictureScratch* scratch, int upright, ThumbnailRefusal* refusal) {
+    return make_picture(path, box_width, box_height, result, plugins, scratch, upright, 1, refusal);
 }
 
 void picture_loader_end_thread() {

@@ -64,3 +64,15 @@ enum class ThumbnailRefusal {
 int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result,
                    PluginList* plugins = nullptr, PictureScratch* scratch = nullptr, int upright = 1,
                    ThumbnailRefusal* refusal = nullptr);
+
+// The same for the picture window's fitted view, a box no larger than the
+// picture (a box with a side of 0 is the full size, as above): a JPEG is
+// reduced in its decoder to the smallest scale of M/8 not below the fitted
+// size rather than by 2, 4 or 8, and when it is stored upright (or the
+// orientation is not applied) it is scaled row by row as it is decoded, so
+// that no block of the reduced picture is held. The bitmap is the
+// resampler's from that reduced picture, fitted from the picture's own
+// size. Thumbnails are not made this way: their bits stay those above.
+int make_fitted_picture(const PathChar* path, int box_width, int box_height, ThumbnailResult* result,
+                        PluginList* plugins = nullptr, PictureScratch* scratch = nullptr, int upright = 1,
+                        ThumbnailRefusal* refusal = nullptr);

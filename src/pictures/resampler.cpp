@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "pictures/dib_decoder.h"
 #include "pictures/picture_scratch.h"
@@ -433,6 +434,53 @@ int shrink_y_from(int width, int sh, RGBQUAD* target, int th, RowOf&& row_of,
     return shrink_y_streamed<std::uint32_t>(span.table, width, sh, target, th, row_of, scratch);
 }
 
+// The same y shrink fed the other way, top row first, as a decoder makes
+// the rows: target row i is finished when its run's first row p_i arrives,
+// the row p_(i+1) above the run, which it blends toward last, having been
+// kept aside when it came. Every target row comes from the same rows through
+// the same operations in the same order as above; only the order the rows
+// arrive in differs, and the sums of whole numbers do not depend on it.
+template <typename Sum>
+struct YShrinkDown {
+    SpanTable span;
+    std::size_t width;
+    int sh;
+    Sum* sums;          // 4 * width: the current run's
+    RGBQUAD* above;     // a copy of row p_(i+1) of the target row being gathered
+    RGBQUAD* target;
+    int next;           // the target row being gathered, from the top one down; -1 when all are done
+};
+
+template <typename Sum>
+void feed_row_down(YShrinkDown<Sum>& shrink, const RGBQUAD* row, int y) {
+    const std::size_t width = shrink.width;
+    while (shrink.next >= 0) {
+        const int i = shrink.next;
+        const int first = shrink.span.positions[i];
+        const int last = shrink.span.positions[i + 1];
+        if (y > last) return;
+        if (y == last && last < shrink.sh && shrink.span.fractions[i + 1] != 0)
+            std::memcpy(shrink.above, row, width * sizeof *row);
+        if (y < last) {
+            const BYTE* bytes = reinterpret_cast<const BYTE*>(row);
+            Sum* sums = shrink.sums;
+            for (std::size_t e = 0; e < 4 * width; ++e) sums[e] += bytes[e];
+        }
+        if (y != first) return;
+        RGBQUAD* out = shrink.target + std::size_t(i) * width;
+        if (last > first) {
+            average_sums(shrink.sums, Sum(last - first), width, out);
+        } else {
+            std::memset(out, 0, width * sizeof *out);
+        }
+        if (shrink.span.fractions[i] != 0 && first < shrink.sh) blend_row(out, row, width, shrink.span.fractions[i]);
+        if (last < shrink.sh && shrink.span.fractions[i + 1] != 0)
+            blend_row(out, shrink.above, width, shrink.span.fractions[i + 1]);
+        std::fill(shrink.sums, shrink.sums + 4 * width, Sum(0));
+        --shrink.next;
+    }
+}
+
 // The result bitmap of one call, deleted unless handed out.
 struct OwnedDib {
     HBITMAP bitmap = nullptr;
@@ -659,4 +707,81 @@ int scale_dib_block_into(const void* block, std::size_t block_bytes, int sw, int
         if (!enlarge_y(rows, tw, sh, pixels, th)) return 0;
     }
     return 1;
+}
+
+// Rows fed top first: the x pass on each, then straight into the target
+// when the height stays, else into the downward y shrink.
+struct RowScaler {
+    int sw, sh, tw, th;
+    RGBQUAD* pixels;
+    int y;  // the row the next one fed is, counted from the bottom
+    XPass x_pass;
+    MallocPtr<RGBQUAD> x_row;
+    SpanTable span{};
+    int wide_sums;
+    MallocPtr<std::uint32_t> sums32;
+    MallocPtr<std::uint64_t> sums64;
+    MallocPtr<RGBQUAD> above;
+    YShrinkDown<std::uint32_t> down32;
+    YShrinkDown<std::uint64_t> down64;
+    ~RowScaler() { free_span_table(&span); }
+};
+
+RowScaler* row_scaler_start(int sw, int sh, int tw, int th, RGBQUAD* pixels) {
+    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0 || sh < th || !pixels) return nullptr;
+    std::unique_ptr<RowScaler> scaler(new (std::nothrow) RowScaler{});
+    if (!scaler) return nullptr;
+    scaler->sw = sw;
+    scaler->sh = sh;
+    scaler->tw = tw;
+    scaler->th = th;
+    scaler->pixels = pixels;
+    scaler->y = sh - 1;
+    const std::size_t w = std::size_t(tw);
+    if (sw != tw) {
+        scaler->x_row = allocate_zeroed<RGBQUAD>(w);
+        if (!scaler->x_row || !make_x_pass(sw, tw, &scaler->x_pass)) return nullptr;
+    }
+    if (sh != th) {
+        if (!make_span_table(sh, th, &scaler->span)) return nullptr;
+        scaler->wide_sums = longest_run(scaler->span, th) > kLongest32BitRun;
+        scaler->above = allocate_zeroed<RGBQUAD>(w);
+        if (scaler->wide_sums) {
+            scaler->sums64 = allocate_zeroed<std::uint64_t>(4 * w);
+        } else {
+            scaler->sums32 = allocate_zeroed<std::uint32_t>(4 * w);
+        }
+        if (!scaler->above || (!scaler->sums64 && !scaler->sums32)) return nullptr;
+        scaler->down32 = YShrinkDown<std::uint32_t>{scaler->span, w, sh, scaler->sums32.get(),
+                                                    scaler->above.get(), pixels, th - 1};
+        scaler->down64 = YShrinkDown<std::uint64_t>{scaler->span, w, sh, scaler->sums64.get(),
+                                                    scaler->above.get(), pixels, th - 1};
+    }
+    return scaler.release();
+}
+
+void row_scaler_feed(RowScaler* scaler, const RGBQUAD* row) {
+    if (!scaler || scaler->y < 0) return;
+    const int y = scaler->y--;
+    const RGBQUAD* scaled = row;
+    if (scaler->sw != scaler->tw) {
+        x_pass_row(scaler->x_pass, row, scaler->x_row.get());
+        scaled = scaler->x_row.get();
+    }
+    const std::size_t w = std::size_t(scaler->tw);
+    if (scaler->sh == scaler->th) {
+        std::memcpy(scaler->pixels + std::size_t(y) * w, scaled, w * sizeof *scaled);
+    } else if (scaler->wide_sums) {
+        feed_row_down(scaler->down64, scaled, y);
+    } else {
+        feed_row_down(scaler->down32, scaled, y);
+    }
+}
+
+int row_scaler_finish(RowScaler* scaler) {
+    if (!scaler) return 0;
+    const int done = scaler->y < 0 && (scaler->sh == scaler->th || (scaler->wide_sums ? scaler->down64.next
+                                                                                      : scaler->down32.next) < 0);
+    delete scaler;
+    return done;
 }

@@ -34,6 +34,20 @@ HBITMAP scale_dib_block(const void* block, std::size_t block_bytes, int sw, int 
 int scale_dib_block_into(const void* block, std::size_t block_bytes, int sw, int sh, int tw, int th,
                          RGBQUAD* pixels, PictureScratch* scratch);
 
+// A scaler fed the source rows top row first, as a decoder makes them, so
+// that no bitmap of the source's size is held: the same pixels, bit for
+// bit, as scale_dib_block_into from a block of those rows (whose fourth
+// bytes are 0, as a DIB row decodes). Only for a target no taller than the
+// source. pixels: the caller's tw x th, bottom row first.
+struct RowScaler;
+// Null for a side of 0 or less, sh < th, or when memory runs out.
+RowScaler* row_scaler_start(int sw, int sh, int tw, int th, RGBQUAD* pixels);
+// The next row down, sw pixels; rows past the sh-th are passed over.
+void row_scaler_feed(RowScaler* scaler, const RGBQUAD* row);
+// Frees the scaler; 1 when all sh rows were fed and every target row is
+// written. Null gives 0.
+int row_scaler_finish(RowScaler* scaler);
+
 // The pixel at column x, row y, or null outside the bitmap.
 RGBQUAD* pixel_at(RGBQUAD* pixels, int x, int y, int width, int height);
 const RGBQUAD* pixel_at(const RGBQUAD* pixels, int x, int y, int width, int height);

@@ -28,6 +28,11 @@ struct PictureStepRequest {
     // The picture's own size as the thumbnails found it; 0 until known.
     int width;
     int height;
+    // With want_thumbnail 1, a copy of the item's thumbnail (a 32-bit DIB
+    // section the asker deletes) for the window to show scaled up until the
+    // picture's decode arrives; null when the item has none yet.
+    int want_thumbnail;
+    HBITMAP thumbnail;
 };
 
 // 1 when there is such an item (the request then holds its answer).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts Korvane.exe on two 4000 x 3000 photos; Shift+Enter on the first
 # shows it whole, fitted: the screen shows exactly what the loader's
-# resampler makes of it for that size (korvane-thumbnail's picture). Right
+# resampler makes of it for that size (korvane-thumbnail's --view picture). Right
 # shows the next photo the same way, and Esc returns to the grid with that
 # photo current. Then Korvane is started again with the first photo on its
 # command line: it shows its folder and the photo in the picture window.
@@ -41,7 +41,7 @@ shows_fitted() { # photo
     [ -n "${pw:-}" ] && [ "$pw" -gt 100 ] || return 1
     local side=$((pw > ph ? pw : ph))
     rm -f "$work/expected/$1.bmp"
-    "$WINELOADER" "$tool" --box "${side}x${side}" -o "$(e2e_winpath "$work/expected")" \
+    "$WINELOADER" "$tool" --box "${side}x${side}" --view -o "$(e2e_winpath "$work/expected")" \
         "$(e2e_winpath "$work/pics/$1")" >/dev/null 2>&1 || return 1
     read -r ew eh < <(identify -format '%w %h\n' "$work/expected/$1.bmp")
     [ "$ew $eh" = "$pw $ph" ] || { differing="size ${pw}x${ph}, the loader's ${ew}x${eh}"; return 1; }

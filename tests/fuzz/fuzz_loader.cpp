@@ -1,5 +1,5 @@
 // The whole picture loader on arbitrary file contents: every reader in turn,
-// the fit and the resampler. A crafted file must be refused or shown, never
+// the fit and the resampler, for a thumbnail and for the fitted view. A crafted file must be refused or shown, never
 // crash, leak or read out of bounds.
 #include <cstddef>
 #include <cstdint>
@@ -28,5 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static PictureScratch scratch{};
     ThumbnailResult result{};
     if (make_thumbnail(path.c_str(), box, box, &result, nullptr, &scratch) && result.bitmap) DeleteObject(result.bitmap);
+    // And as the picture window fits it: a JPEG scaled as it is decoded.
+    result = ThumbnailResult{};
+    if (make_fitted_picture(path.c_str(), box, box, &result, nullptr, &scratch) && result.bitmap)
+        DeleteObject(result.bitmap);
     return 0;
 }

@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 #endif
 
+#include "pictures/jpeg_reader.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_loader.h"
+#include "pictures/picture_scratch.h"
+#include "pictures/resampler.h"
 #include "support/test_support.h"
+#include "allocation_meter.h"
 #include "jpeg_encoder.h"
 #include "png_encoder.h"
 
@@ -159,6 +163,127 @@ TEST(MakeThumbnail, ReducedJpegIsScaledFromItsCornerOnly) {
     for (int i = 0; got && i < bm.bmWidth * bm.bmHeight; ++i) darker += pixels[4 * i] < 240;
     EXPECT_EQ(darker, 0);
     DeleteObject(result.bitmap);
+}
+
+// A picture with detail everywhere: a blend that differs from pixel to
+// pixel shows any row or column taken from the wrong place.
+Bytes textured_jpeg(int width, int height, J_COLOR_SPACE space, bool progressive = false) {
+    JpegPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.color_space = space;
+    picture.progressive = progressive;
+    picture.pixel = [space](int x, int y, std::uint8_t* samples) {
+        const std::uint8_t values[4] = {std::uint8_t(x * 7 + y), std::uint8_t(x ^ (y * 3)), std::uint8_t(x * y >> 3),
+                                        std::uint8_t(y * 5)};
+        std::memcpy(samples, values, std::size_t(jpeg_components(space)));
+    };
+    return encode_jpeg(picture);
+}
+
+std::vector<std::uint32_t> pixels_of(HBITMAP bitmap) {
+    BITMAP bm{};
+    if (!bitmap || !GetObject(bitmap, sizeof bm, &bm) || !bm.bmBits) return {};
+    const auto* first = static_cast<const std::uint32_t*>(bm.bmBits);
+    return std::vector<std::uint32_t>(first, first + std::size_t(bm.bmWidth) * std::size_t(bm.bmHeight));
+}
+
+// The fitted view decodes a JPEG at M/8, the smallest not below the fit,
+// and scales it as it decodes: bit for bit what the resampler makes from
+// that reduced decode, fitted from the picture's own size.
+TEST(MakeFittedPicture, ScaledAsDecodedIsTheResamplersPictureOfTheReducedDecode) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int box;
+        int part_width, part_height;  // the decoded part: M/8 of the picture
+        int fitted_width, fitted_height;
+    };
+    const Case cases[] = {
+        {"3 eighths", textured_jpeg(1600, 1200, JCS_RGB), 500, 600, 450, 500, 375},
+        {"just above 1/2", textured_jpeg(1600, 1200, JCS_RGB), 801, 1000, 750, 801, 600},
+        {"exactly 1/4", textured_jpeg(1600, 1200, JCS_RGB), 400, 400, 300, 400, 300},
+        {"tall, odd sides", textured_jpeg(479, 641, JCS_RGB), 300, 239, 320, 224, 300},
+        {"gray", textured_jpeg(1603, 1201, JCS_GRAYSCALE), 700, 801, 600, 700, 524},
+        {"CMYK", textured_jpeg(1000, 700, JCS_CMYK), 333, 375, 262, 333, 233},
+        {"progressive", textured_jpeg(1000, 700, JCS_RGB, true), 260, 375, 262, 260, 182},
+        {"not reduced", textured_jpeg(640, 480, JCS_RGB), 600, 640, 480, 600, 450},
+        {"full size", textured_jpeg(333, 222, JCS_RGB), 0, 333, 222, 333, 222},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file("picture.jpg");
+        ASSERT_TRUE(write_file_bytes(path, c.bytes));
+        ThumbnailResult result{};
+        PictureScratch scratch{};
+        ASSERT_EQ(make_fitted_picture(picture_path(path).c_str(), c.box, c.box, &result, nullptr, &scratch), 1);
+        BitmapSize size = size_of(result.bitmap);
+        EXPECT_EQ(size.width, c.fitted_width);
+        EXPECT_EQ(size.height, c.fitted_height);
+        // No block of the reduced picture was held for it.
+        EXPECT_EQ(scratch.block.capacity, 0u);
+
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        ScratchPicture reduced{};
+        ASSERT_EQ(read_jpeg_fitted_to_scratch(file, c.box, c.box, &scratch, &reduced), 1);
+        std::fclose(file);
+        EXPECT_EQ(reduced.width, result.width);
+        EXPECT_EQ(reduced.height, result.height);
+        const BITMAPINFOHEADER* header = packed_dib_header(reduced.block);
+        EXPECT_EQ(header->biWidth, c.part_width);
+        EXPECT_EQ(header->biHeight, c.part_height);
+        HBITMAP expected = scale_dib_block(reduced.block, reduced.block_bytes, header->biWidth, header->biHeight,
+                                           c.fitted_width, c.fitted_height, &scratch);
+        EXPECT_TRUE(pixels_of(result.bitmap) == pixels_of(expected));
+        if (expected) DeleteObject(expected);
+        if (result.bitmap) DeleteObject(result.bitmap);
+        picture_scratch_free(&scratch);
+    }
+}
+
+// The fitted view's memory is its bitmap and the decoder's rows: the
+// reduced picture (here 3/8 of 2000 x 1500, 1.6 MB) is never held whole.
+TEST(MakeFittedPicture, HoldsLittleBesideTheFittedBitmap) {
+    if (!allocation_meter_available()) GTEST_SKIP() << "this build cannot count the heap";
+    TempDir dir;
+    const std::string path = dir.file("photo.jpg");
+    ASSERT_TRUE(write_file_bytes(path, textured_jpeg(2000, 1500, JCS_RGB)));
+    PictureScratch scratch{};
+    ThumbnailResult result{};
+    allocation_meter_start();
+    ASSERT_EQ(make_fitted_picture(picture_path(path).c_str(), 636, 636, &result, nullptr, &scratch), 1);
+    const std::uint64_t peak = allocation_meter_peak_bytes();
+    const std::uint64_t bitmap = std::uint64_t(636) * 477 * 4;
+    EXPECT_EQ(size_of(result.bitmap).height, 477);
+    EXPECT_LT(peak, bitmap + (std::uint64_t(512) << 10)) << "peak " << peak << ", bitmap " << bitmap;
+    if (result.bitmap) DeleteObject(result.bitmap);
+    picture_scratch_free(&scratch);
+}
+
+TEST(MakeFittedPicture, DamagedOrStoppedJpegGivesNothing) {
+    TempDir dir;
+    Bytes cut = textured_jpeg(800, 600, JCS_RGB);
+    cut.resize(cut.size() / 2);  // libjpeg reads past the missing half: gray rows, still a picture
+    Bytes header_only = textured_jpeg(800, 600, JCS_RGB);
+    header_only.resize(30);
+    const std::string cut_path = dir.file("cut.jpg"), header_path = dir.file("header.jpg");
+    ASSERT_TRUE(write_file_bytes(cut_path, cut));
+    ASSERT_TRUE(write_file_bytes(header_path, header_only));
+    ThumbnailResult result{};
+    ASSERT_EQ(make_fitted_picture(picture_path(cut_path).c_str(), 300, 300, &result), 1);
+    EXPECT_EQ(size_of(result.bitmap).width, 300);
+    if (result.bitmap) DeleteObject(result.bitmap);
+    ThumbnailRefusal why = ThumbnailRefusal::NotAPicture;
+    EXPECT_EQ(make_fitted_picture(picture_path(header_path).c_str(), 300, 300, &result, nullptr, nullptr, 1, &why), 0);
+    EXPECT_EQ(why, ThumbnailRefusal::Unreadable);
+    std::atomic<int> stop{1};
+    PictureScratch stopped{};
+    stopped.stop = &stop;
+    EXPECT_EQ(make_fitted_picture(picture_path(cut_path).c_str(), 300, 300, &result, nullptr, &stopped, 1, &why), 0);
+    EXPECT_EQ(why, ThumbnailRefusal::Stopped);
+    picture_scratch_free(&stopped);
 }
 
 TEST(MakeThumbnail, NothingReadableLeavesTheResultAlone) {

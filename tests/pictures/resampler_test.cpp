@@ -420,3 +420,58 @@ TEST(ScalePackedDib, TopLeftPartOfALargerBlockOnly) {
 }
 
 }  // namespace
+
+// A decoder's rows fed top first give what scaling the whole block gives,
+// bit for bit: ratios whole and not, long runs, one row, the width kept,
+// enlarged or reduced.
+TEST(RowScaler, RowsFedTopFirstMatchTheWholeBlockBitForBit) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> length(1, 70);
+    struct Sizes { int sw, sh, tw, th; };
+    std::vector<Sizes> cases = {{1500, 1125, 1272, 954}, {15, 11, 15, 11}, {49, 49, 3, 3},  {1000, 999, 999, 998},
+                                {8, 3000, 8, 96},        {9, 7, 30, 1},    {5, 1, 2, 1},    {40, 40, 40, 1}};
+    for (int round = 0; round < 200; ++round) {
+        Sizes sizes{length(random), length(random), length(random), 0};
+        sizes.th = std::uniform_int_distribution<int>(1, sizes.sh)(random);
+        if (round % 5 == 0) sizes.tw = sizes.sw;
+        cases.push_back(sizes);
+    }
+    for (const Sizes& sizes : cases) {
+        const std::string what = std::to_string(sizes.sw) + "x" + std::to_string(sizes.sh) + " to " +
+                                 std::to_string(sizes.tw) + "x" + std::to_string(sizes.th);
+        // Rows of colour bytes and a fourth byte 0, as a 32-bit DIB row decodes.
+        std::vector<RGBQUAD> top_first(std::size_t(sizes.sw) * std::size_t(sizes.sh));
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (RGBQUAD& pixel : top_first) pixel = RGBQUAD{BYTE(byte(random)), BYTE(byte(random)), BYTE(byte(random)), 0};
+        Bytes bottom_up;
+        for (int row = sizes.sh - 1; row >= 0; --row) {
+            const BYTE* bytes = reinterpret_cast<const BYTE*>(&top_first[std::size_t(row) * std::size_t(sizes.sw)]);
+            bottom_up.insert(bottom_up.end(), bytes, bytes + 4 * std::size_t(sizes.sw));
+        }
+        PackedDibOwner dib(make_packed_dib(info_header(sizes.sw, sizes.sh, 32), {}, bottom_up));
+        HBITMAP whole = scale_packed_dib(dib.packed, sizes.sw, sizes.sh, sizes.tw, sizes.th);
+        ASSERT_NE(whole, nullptr) << what;
+
+        Bitmap fed = reference::make_bitmap(sizes.tw, sizes.th);
+        RowScaler* scaler = row_scaler_start(sizes.sw, sizes.sh, sizes.tw, sizes.th, fed.pixels.data());
+        ASSERT_NE(scaler, nullptr) << what;
+        for (int row = 0; row < sizes.sh; ++row)
+            row_scaler_feed(scaler, &top_first[std::size_t(row) * std::size_t(sizes.sw)]);
+        EXPECT_EQ(row_scaler_finish(scaler), 1) << what;
+        expect_same_pixels(fed, bitmap_pixels(whole), what);
+        DeleteObject(whole);
+    }
+}
+
+TEST(RowScaler, RefusesToEnlargeInYAndTellsOfRowsNotFed) {
+    std::vector<RGBQUAD> pixels(16);
+    EXPECT_EQ(row_scaler_start(4, 2, 4, 4, pixels.data()), nullptr);
+    EXPECT_EQ(row_scaler_start(0, 2, 4, 1, pixels.data()), nullptr);
+    EXPECT_EQ(row_scaler_start(4, 4, 4, 4, nullptr), nullptr);
+    RowScaler* scaler = row_scaler_start(4, 4, 2, 2, pixels.data());
+    ASSERT_NE(scaler, nullptr);
+    const std::vector<RGBQUAD> row(4, RGBQUAD{1, 2, 3, 0});
+    for (int i = 0; i < 3; ++i) row_scaler_feed(scaler, row.data());
+    EXPECT_EQ(row_scaler_finish(scaler), 0);
+    EXPECT_EQ(row_scaler_finish(nullptr), 0);
+}

@@ -35,6 +35,11 @@ out=$(run --box 2 "$(native "$picture")"); status=$?
 fits_two() { [ $status -eq 0 ] && awk -F'\t' '$4 <= 2 && $5 <= 2 && ($4 == 2 || $5 == 2) {found=1} END {exit !found}' <<<"$out"; }
 check "--box N is the square box N x N" fits_two
 
+# --view: the picture window's fitted picture, the same size as the
+# thumbnail for that box (its pixels are the loader tests' to check).
+out=$(run --box 2 --view "$(native "$picture")"); status=$?
+check "--view fits into the box as well" fits_two
+
 # A folder whose name ends in a double-byte character with a backslash as
 # its second byte (ソ is 0x83 0x5C in code page 932): the thumbnail goes inside.
 run -o "$(native "$work/ソ")" "$(native "$picture")" >/dev/null; status=$?

@@ -33,13 +33,16 @@
 namespace {
 
 constexpr char usage_text[] =
-    "usage: korvane-thumbnail [--box N | --box WxH] [-o DIR] [-j N] FILE...\n"
+    "usage: korvane-thumbnail [--box N | --box WxH] [--view] [-o DIR] [-j N] FILE...\n"
     "  --box N    scale into N x N pixels, keeping the proportions and never\n"
     "             enlarging (default 128; 0: the picture's own size)\n"
     "  --box WxH  the browser's rule for a box that is not square: the longer\n"
     "             side of the picture becomes the box side in its direction and\n"
     "             the other side is scaled by the other box side, so the\n"
     "             picture is stretched (sides from 0 to 65535)\n"
+    "  --view     the picture as the picture window shows it fitted into the\n"
+    "             box: a JPEG is reduced in its decoder by M/8 rather than\n"
+    "             by 2, 4 or 8 before it is scaled\n"
     "  -o DIR     write each thumbnail into DIR as a 32-bit BMP named after\n"
     "             the file: NAME.bmp for the file NAME; when an earlier file\n"
     "             of the same run was given that name, NAME.2.bmp, then\n"
@@ -267,11 +270,13 @@ struct FileReport {
     int failed = 0;
 };
 
-FileReport make_one(const Argument& file, const PathString& out_path, int box_width, int box_height,
+FileReport make_one(const Argument& file, const PathString& out_path, int box_width, int box_height, int view,
                     PictureScratch* scratch) {
     FileReport report;
     ThumbnailResult result{};
-    if (!make_thumbnail(file.path.c_str(), box_width, box_height, &result, nullptr, scratch)) {
+    const int made = view ? make_fitted_picture(file.path.c_str(), box_width, box_height, &result, nullptr, scratch)
+                          : make_thumbnail(file.path.c_str(), box_width, box_height, &result, nullptr, scratch);
+    if (!made) {
         report.line = file.text + "\tunsupported\n";
         report.failed = 1;
         return report;
@@ -312,14 +317,14 @@ void put_report(const FileReport& report) {
 // Makes every file, `jobs` at a time, and reports them in argument order as
 // soon as each one and all before it are done; the exit status.
 int make_all(const std::vector<Argument>& files, const std::vector<PathString>& out_paths, int box_width,
-             int box_height, int jobs) {
+             int box_height, int view, int jobs) {
     const std::size_t count = files.size();
     const std::size_t threads = std::min<std::size_t>(std::size_t(jobs), count);
     int failed = 0;
     if (threads <= 1) {
         PictureScratch scratch{};  // the same memory for every picture
         for (std::size_t i = 0; i < count; ++i) {
-            const FileReport report = make_one(files[i], out_paths[i], box_width, box_height, &scratch);
+            const FileReport report = make_one(files[i], out_paths[i], box_width, box_height, view, &scratch);
             put_report(report);
             failed |= report.failed;
         }
@@ -338,7 +343,7 @@ int make_all(const std::vector<Argument>& files, const std::vector<PathString>& 
         PictureScratch scratch{};
         scratch.kept_most = picture_scratch_kept_bytes / threads;
         for (std::size_t i = next++; i < count; i = next++) {
-            FileReport report = make_one(files[i], out_paths[i], box_width, box_height, &scratch);
+            FileReport report = make_one(files[i], out_paths[i], box_width, box_height, view, &scratch);
             std::lock_guard guard(lock);
             reports[i] = std::move(report);
             done[i] = 1;
@@ -383,6 +388,7 @@ int parse_jobs(std::string_view text, int* jobs) {
 
 int run(const std::vector<Argument>& arguments) {
     int box_width = 128, box_height = 128;
+    int view = 0;
     int jobs = processors();
     const Argument* out_folder = nullptr;
     std::size_t first_file = arguments.size();
@@ -400,6 +406,8 @@ int run(const std::vector<Argument>& arguments) {
             const int parsed = ++i == arguments.size() ? 0 : parse_box(arguments[i].text, &box_width, &box_height);
             if (parsed == -1) return usage_error("--box sides go from 0 to 65535");
             if (parsed != 1) return usage_error("--box wants N or WxH");
+        } else if (arg == "--view") {
+            view = 1;
         } else if (arg == "-j") {
             if (++i == arguments.size() || !parse_jobs(arguments[i].text, &jobs))
                 return usage_error("-j wants a number from 0 to 4096");
@@ -441,7 +449,7 @@ int run(const std::vector<Argument>& arguments) {
             if (same_name(file_name_of(file.path), name)) jobs = 1;
         }
     }
-    return make_all(files, out_paths, box_width, box_height, jobs);
+    return make_all(files, out_paths, box_width, box_height, view, jobs);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "app/picture_window.h"
 #include "app/picture_zoom.h"
+#include "folder/thumbnail_lock.h"
+#include "folder/thumbnail_worker.h"
 #include "pictures/exif_block.h"
 #include "pictures/jpeg_encoder.h"
 #include "pictures/plugins/kvpic_control.h"
@@ -74,8 +76,11 @@ protected:
         }
         return false;
     }
+    // The title names the picture and its decode is drawn, not its thumbnail.
     bool wait_for_title(const std::string& start) {
-        return wait_for([&] { return IsWindow(picture()) && text().rfind(start, 0) == 0; });
+        return wait_for([&] {
+            return IsWindow(picture()) && text().rfind(start, 0) == 0 && !PictureWindowShowsThumbnail(picture());
+        });
     }
 
     // Makes the item with this name on disk current and asks for its picture.
@@ -297,6 +302,45 @@ TEST_F(PictureWindow, PreparedNeighbourShowsAtOnce) {
     pump(main, accelerators);
     SendMessageA(picture(), WM_KEYDOWN, VK_NEXT, 0);
     EXPECT_EQ(text().rfind("b.bmp  2 / 2  1200 x 1600", 0), 0u) << text();
+}
+
+// A jump to a picture not prepared shows its thumbnail scaled up at once,
+// under its own title, never the picture before; its decode then replaces it.
+TEST_F(PictureWindow, PictureNotReadyShowsItsThumbnailUnderItsOwnTitle) {
+    write("a.bmp", solid_bmp(900, 600, 0, 0, 255));
+    write("b.bmp", solid_bmp(900, 600, 0, 255, 0));
+    write("c.bmp", solid_bmp(900, 600, 255, 0, 0));
+    start();
+    ASSERT_TRUE(wait_for([&] { return !thumbs_running(state->worker); }));
+    show("a.bmp");
+    // a's neighbour b is prepared meanwhile; c, two away, is not.
+    Sleep(500);
+    pump(main, accelerators);
+    SendMessageA(picture(), WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(text().rfind("c.bmp  3 / 3  900 x 600", 0), 0u) << text();
+    EXPECT_TRUE(PictureWindowShowsThumbnail(picture()));
+    const SIZE shown = client();
+    EXPECT_TRUE(close_to(pixel(shown.cx / 2, shown.cy / 2), kBlue));
+    EXPECT_TRUE(close_to(pixel(2, 2), kBlue));
+    EXPECT_TRUE(wait_for_title("c.bmp  3 / 3")) << text();
+    EXPECT_TRUE(close_to(pixel(shown.cx / 2, shown.cy / 2), kBlue));
+    EXPECT_EQ(client().cx, shown.cx);
+
+    // An item without a thumbnail yet: the picture before stays, under its
+    // own title and place, until the decode arrives.
+    for (PtrNode* node = state->listing->items->next; node; node = node->next) {
+        auto* item = static_cast<FolderItem*>(node->data);
+        if (!item || std::string(item->file_name) != "a.bmp") continue;
+        ThumbnailLock lock;
+        if (item->thumbnail.bitmap) DeleteObject(item->thumbnail.bitmap);
+        item->thumbnail.bitmap = nullptr;
+    }
+    SendMessageA(picture(), WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(text().rfind("c.bmp  3 / 3  900 x 600", 0), 0u) << text();
+    EXPECT_FALSE(PictureWindowShowsThumbnail(picture()));
+    EXPECT_TRUE(close_to(pixel(shown.cx / 2, shown.cy / 2), kBlue));
+    EXPECT_TRUE(wait_for_title("a.bmp  1 / 3")) << text();
+    EXPECT_TRUE(close_to(pixel(shown.cx / 2, shown.cy / 2), kRed));
 }
 
 TEST_F(PictureWindow, FailedLoadShowsTheTextAndEscClosesOneWindowReused) {
