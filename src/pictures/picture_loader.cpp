@@ -4,9 +4,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "pictures/bmp_reader.h"
+#include "pictures/dib_decoder.h"
 #include "pictures/exif_orientation.h"
 #include "pictures/gif_reader.h"
 #include "pictures/jpeg_reader.h"
@@ -111,6 +113,23 @@ HBITMAP fit_block(const void* block, std::size_t block_bytes, int box_width, int
     return scale_dib_block(block, block_bytes, w, h, target.width, target.height, scratch);
 }
 
+#ifdef _WIN32
+// Fits a plug-in's picture into the box straight from its host's mapping:
+// the bitmap or null; *picture gets its size.
+HBITMAP fit_plugin_picture(const PluginPicture& plugin_picture, int box_width, int box_height,
+                           PictureScratch* scratch, ScratchPicture* picture) {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, plugin_picture.info, sizeof header);
+    // A top-down answer's negative height is its orientation, not its size.
+    picture->width = int(magnitude(header.biWidth));
+    picture->height = int(magnitude(header.biHeight));
+    const ThumbnailSize target = fit_into_box(picture->width, picture->height, box_width, box_height);
+    DibDecoder decoder;
+    if (target.width == 0 || target.height == 0 || !plugin_picture_decoder(plugin_picture, &decoder)) return nullptr;
+    return scale_dib(decoder, picture->width, picture->height, target.width, target.height, scratch);
+}
+#endif
+
 }  // namespace
 
 int make_thumbnail(const PathChar* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
@@ -131,17 +150,13 @@ int make_thumbnail(const PathChar* path, int box_width, int box_height, Thumbnai
 #ifdef _WIN32
     } else if (plugins && !stopped()) {
         int given_up = 0;
-        PackedDib block = susie_read_picture(plugins, path, memory->stop, &given_up);
-        if (given_up) why = ThumbnailRefusal::Stopped;
-        if (block) {
+        SusiePicture taken;
+        if (susie_take_picture(plugins, path, memory->stop, &given_up, &taken)) {
             read = 1;
-            const BITMAPINFOHEADER* header = packed_dib_header(block);
-            // A top-down answer's negative height is its orientation, not its size.
-            picture.width = int(magnitude(header->biWidth));
-            picture.height = int(magnitude(header->biHeight));
-            bitmap = fit_block(block, GlobalSize(block), box_width, box_height, memory);
-            GlobalFree(block);
+            bitmap = fit_plugin_picture(taken.picture, box_width, box_height, memory, &picture);
+            susie_picture_done(&taken);
         }
+        if (given_up) why = ThumbnailRefusal::Stopped;
 #else
     } else {
         (void)plugins;  // plug-ins are Windows DLLs

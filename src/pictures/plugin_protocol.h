@@ -57,8 +57,8 @@ struct PluginReply {
 };
 
 // A mapping larger than this is made for one picture only: Korvane keeps no
-// view of it after the reply and the host lets it go at the next request,
-// so that in 32 bits it does not hold Korvane's address space.
+// view of it once that picture is drawn and the host lets it go at the next
+// request, so that in 32 bits it does not hold Korvane's address space.
 inline constexpr std::uint64_t plugin_kept_mapping_bytes = std::uint64_t(8) << 20;
 
 struct PluginChannel {

@@ -8,13 +8,15 @@
 
 #include "pictures/plugin_host_client.h"
 
-namespace {
-
 // A host process of the list's, and whether a read is using it.
-struct HostSlot {
+struct PluginHostSlot {
     PluginHost host;
     int busy;
 };
+
+namespace {
+
+using HostSlot = PluginHostSlot;
 
 struct HostPool {
     HostSlot slots[plugin_hosts_most];
@@ -547,13 +549,15 @@ int susie_file_name(const wchar_t* path, char name[MAX_PATH]) {
     return 0;
 }
 
-PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop, int* given_up) {
+int susie_take_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop, int* given_up,
+                       SusiePicture* taken) {
     int stopped = 0;
     int* gave_up = given_up ? given_up : &stopped;
     *gave_up = 0;
+    *taken = SusiePicture{};
     static thread_local PluginRequest request;
     if (!list || !path || !susie_file_name(path, request.name) || !read_first_bytes(path, request.first_bytes))
-        return nullptr;
+        return 0;
     FileIdentity file{path, 0, 0, 0, 0};
     DWORD bound_ms = 0;
     {
@@ -566,7 +570,7 @@ PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::
     for (int from = 0; from < count;) {
         if (stop && *stop) {
             *gave_up = 1;
-            return nullptr;
+            return 0;
         }
         if (!may_ask(list, file, from)) {
             ++from;
@@ -576,27 +580,32 @@ PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::
         int to = from + 1;
         while (to < count && kind_of(*plugin_at(list, to)) == kind && may_ask(list, file, to)) ++to;
         HostSlot* slot = nullptr;
-        const Taken taken = take_host(list, kind, stop, &slot);
-        if (taken == Taken::Stopped) {
+        const Taken host_taken = take_host(list, kind, stop, &slot);
+        if (host_taken == Taken::Stopped) {
             *gave_up = 1;
-            return nullptr;
+            return 0;
         }
-        if (taken == Taken::CannotStart) {
+        if (host_taken == Taken::CannotStart) {
             from = to;
             continue;
         }
-        PackedDib picture = nullptr;
         int index = -1;
         const PluginHostOutcome outcome =
-            plugin_host_read(&slot->host, &request, from, to, bound_ms, stop, &picture, &index);
+            plugin_host_read(&slot->host, &request, from, to, bound_ms, stop, &taken->picture, &index);
+        if (outcome == PluginHostOutcome::Picture) {
+            // The host stays the caller's while it reads the pixels.
+            taken->list = list;
+            taken->slot = slot;
+            return 1;
+        }
         give_back(list, slot);
         const int blamed = index >= from && index < to ? index : -1;
         switch (outcome) {
         case PluginHostOutcome::Picture:
-            return picture;
+            break;
         case PluginHostOutcome::Stopped:
             *gave_up = 1;
-            return nullptr;
+            return 0;
         case PluginHostOutcome::Refused:
             // A plug-in that takes the file but fails to decode it does not end the search.
             from = blamed + 1;
@@ -612,5 +621,20 @@ PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::
             break;
         }
     }
-    return nullptr;
+    return 0;
+}
+
+void susie_picture_done(SusiePicture* taken) {
+    if (!taken->slot) return;
+    plugin_host_picture_done(&taken->slot->host);
+    give_back(taken->list, taken->slot);
+    *taken = SusiePicture{};
+}
+
+PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop, int* given_up) {
+    SusiePicture taken;
+    if (!susie_take_picture(list, path, stop, given_up, &taken)) return nullptr;
+    PackedDib packed = plugin_picture_pack(taken.picture);
+    susie_picture_done(&taken);
+    return packed;
 }
