@@ -17,6 +17,7 @@
 
 #include "pictures/bmp_builder.h"
 #include "pictures/picture_loader.h"
+#include "pictures/resampler.h"
 #include "pictures/plugins/kvpic_control.h"
 #include "pictures/susie_host.h"
 #include "support/test_support.h"
@@ -126,6 +127,33 @@ int loaded_here(const PluginList* list) {
     int loaded = 0;
     for (int i = 0; i < plugin_count(list); ++i) loaded += GetModuleHandleA(plugin_at(list, i)->load_path) != nullptr;
     return loaded;
+}
+
+// The bytes of a 32-bit DIB section's pixels, bottom row first.
+Bytes bitmap_pixels(HBITMAP bitmap) {
+    DIBSECTION section{};
+    if (!bitmap || GetObjectA(bitmap, sizeof section, &section) != int(sizeof section)) return {};
+    const auto* pixels = static_cast<const BYTE*>(section.dsBm.bmBits);
+    return Bytes(pixels, pixels + 4 * std::size_t(section.dsBm.bmWidth) * section.dsBm.bmHeight);
+}
+
+// The thumbnail the loader makes of a plug-in's picture, read where the
+// host delivered it, against the one scaled from a copy of the picture:
+// empty when they differ (or either is missing).
+std::string thumbnail_against_copy(PluginList* list, const std::string& path, int box) {
+    ThumbnailResult result{};
+    if (make_thumbnail(picture_path(path).c_str(), box, box, &result, list) != 1) return "no thumbnail";
+    const Bytes made = bitmap_pixels(result.bitmap);
+    DeleteObject(result.bitmap);
+    PackedDib copy = susie_read_picture(list, picture_path(path).c_str());
+    if (!copy) return "no copy";
+    const ThumbnailSize fitted = fit_into_box(result.width, result.height, box, box);
+    HBITMAP scaled = scale_packed_dib(copy, result.width, result.height, fitted.width, fitted.height);
+    GlobalFree(copy);
+    const Bytes expected = bitmap_pixels(scaled);
+    DeleteObject(scaled);
+    if (expected.empty()) return "no scaled copy";
+    return made == expected ? "" : "pixels differ";
 }
 
 class SusieHost : public testing::Test {
@@ -490,6 +518,39 @@ TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
     DeleteObject(result.bitmap);
     EXPECT_EQ(take_asked(), "");
     EXPECT_EQ(loaded_here(list), 0);
+}
+
+// A thumbnail is made straight from the host's mapping: bit for bit the
+// one a copy of the picture gives, whatever the plug-in's layout.
+TEST_F(SusieHost, ThumbnailsFromTheHostsMappingAreThoseOfACopy) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    for (char mode : {kvpic_normal, kvpic_colours_24, kvpic_palette, kvpic_long_header, kvpic_few_colours,
+                      kvpic_overflow, kvpic_bitfields, kvpic_top_down}) {
+        const std::string path = picture(std::string("t") + mode + ".kvp", kvpic_file(mode, 37, 23));
+        for (int box : {0, 16, 64}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", box " << box);
+            EXPECT_EQ(thumbnail_against_copy(list, path, box), "");
+        }
+    }
+    EXPECT_EQ(plugin_host_starts(list), 1);
+}
+
+// A picture too large for the mapping a host keeps gets one of its own,
+// which Korvane lets go once the thumbnail is made; the pictures before
+// and after it still read in the kept one.
+TEST_F(SusieHost, APictureLargerThanTheKeptMappingHasOneOfItsOwn) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    const int width = 2048, height = 1400;  // 8.2 MiB of rows
+    ASSERT_GT(std::uint64_t(width) * 3 * height, plugin_kept_mapping_bytes);
+    const std::string small = picture("s.kvp", kvpic_file(kvpic_normal, 40, 30));
+    const std::string large = picture("l.kvp", kvpic_file(kvpic_normal, width, height));
+    for (const std::string& path : {small, large, small, large}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(thumbnail_against_copy(list, path, 128), "");
+    }
+    EXPECT_EQ(plugin_host_starts(list), 1);
 }
 
 // The system's decoders come after the plug-ins: an icon, which they read,
