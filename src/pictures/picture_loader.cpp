@@ -73,12 +73,26 @@ ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height)
 
 namespace {
 
+// What the plug-ins are given of a file no built-in reader read, taken from
+// the loader's own opening of it: opening a file again costs more than its
+// reading.
+#ifdef _WIN32
+using FirstBytes = SusieFirstBytes;
+void keep_first_bytes(std::FILE* file, FirstBytes* first_bytes) {
+    if (first_bytes) susie_read_first_bytes(file, first_bytes);
+}
+#else
+struct FirstBytes {};
+void keep_first_bytes(std::FILE*, FirstBytes*) {}
+#endif
+
 // The built-in reader the file's content names, into the scratch, the
 // picture turned upright when asked; 0 when it refuses the file (or none
 // takes it: *format then says Unknown; *opened says whether the file could
-// be read at all).
+// be read at all). Then, when first_bytes is given, the first bytes of a
+// file it did not read.
 int read_picture_to_scratch(const PathChar* path, int box_width, int box_height, int upright, PictureScratch* scratch,
-                            ScratchPicture* picture, PictureFormat* format, int* opened) {
+                            ScratchPicture* picture, PictureFormat* format, int* opened, FirstBytes* first_bytes) {
     *format = PictureFormat::Unknown;
     std::FILE* file = open_picture_file(path);
     *opened = file != nullptr;
@@ -96,6 +110,7 @@ int read_picture_to_scratch(const PathChar* path, int box_width, int box_height,
     case PictureFormat::Webp: read = read_webp_to_scratch(file, box_width, box_height, scratch, picture); break;
     case PictureFormat::Unknown: break;
     }
+    if (!read) keep_first_bytes(file, first_bytes);
     std::fclose(file);
     // Out of memory for the turn, the picture still shows, as stored.
     if (read && orientation != 1) turn_picture_upright(picture, orientation, scratch);
@@ -140,7 +155,9 @@ int make_thumbnail(const PathChar* path, int box_width, int box_height, Thumbnai
     ScratchPicture picture{};
     PictureFormat format = PictureFormat::Unknown;
     int opened = 0;
-    int read = read_picture_to_scratch(path, box_width, box_height, upright, memory, &picture, &format, &opened);
+    FirstBytes first_bytes{};
+    int read = read_picture_to_scratch(path, box_width, box_height, upright, memory, &picture, &format, &opened,
+                                       plugins ? &first_bytes : nullptr);
     // A file that cannot be opened now may open later: not known to be no picture.
     ThumbnailRefusal why = format != PictureFormat::Unknown || !opened ? ThumbnailRefusal::Unreadable
                                                                        : ThumbnailRefusal::NotAPicture;
@@ -151,7 +168,7 @@ int make_thumbnail(const PathChar* path, int box_width, int box_height, Thumbnai
     } else if (plugins && !stopped()) {
         int given_up = 0;
         SusiePicture taken;
-        if (susie_take_picture(plugins, path, memory->stop, &given_up, &taken)) {
+        if (susie_take_picture(plugins, path, opened ? &first_bytes : nullptr, memory->stop, &given_up, &taken)) {
             read = 1;
             bitmap = fit_plugin_picture(taken.picture, box_width, box_height, memory, &picture);
             susie_picture_done(&taken);

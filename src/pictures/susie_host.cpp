@@ -216,17 +216,6 @@ void add_plugins(PluginList* list, const char* value, const char* full, const ch
     FindClose(search);
 }
 
-// What IsSupported is given: the file's first bytes, zeros after a shorter
-// file. 0 when the file cannot be read (or is no regular file).
-int read_first_bytes(const PathChar* path, BYTE* first_bytes) {
-    std::FILE* file = open_picture_file(path);
-    if (!file) return 0;
-    std::memset(first_bytes, 0, plugin_first_bytes_size);
-    std::fread(first_bytes, 1, plugin_first_bytes_size, file);
-    const int read = !std::ferror(file);
-    std::fclose(file);
-    return read;
-}
 
 // The folder of Korvane's own executable, ending in a backslash.
 std::wstring program_folder() {
@@ -549,15 +538,36 @@ int susie_file_name(const wchar_t* path, char name[MAX_PATH]) {
     return 0;
 }
 
-int susie_take_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop, int* given_up,
-                       SusiePicture* taken) {
+void susie_read_first_bytes(std::FILE* file, SusieFirstBytes* first_bytes) {
+    std::memset(first_bytes->bytes, 0, sizeof first_bytes->bytes);
+    first_bytes->read = 0;
+    // A reader that refused the file may have left it anywhere, or in error.
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return;
+    std::fread(first_bytes->bytes, 1, sizeof first_bytes->bytes, file);
+    first_bytes->read = !std::ferror(file);
+}
+
+int susie_take_picture(PluginList* list, const PathChar* path, const SusieFirstBytes* first_bytes,
+                       const std::atomic<int>* stop, int* given_up, SusiePicture* taken) {
     int stopped = 0;
     int* gave_up = given_up ? given_up : &stopped;
     *gave_up = 0;
     *taken = SusiePicture{};
     static thread_local PluginRequest request;
-    if (!list || !path || !susie_file_name(path, request.name) || !read_first_bytes(path, request.first_bytes))
-        return 0;
+    if (!list || !path || !susie_file_name(path, request.name)) return 0;
+    static thread_local SusieFirstBytes read_here;
+    if (!first_bytes) {
+        read_here.read = 0;
+        if (std::FILE* file = open_picture_file(path)) {
+            susie_read_first_bytes(file, &read_here);
+            std::fclose(file);
+        }
+        first_bytes = &read_here;
+    }
+    // No regular file, or none that can be read: no plug-in is asked.
+    if (!first_bytes->read) return 0;
+    std::memcpy(request.first_bytes, first_bytes->bytes, sizeof request.first_bytes);
     FileIdentity file{path, 0, 0, 0, 0};
     DWORD bound_ms = 0;
     {
@@ -633,7 +643,7 @@ void susie_picture_done(SusiePicture* taken) {
 
 PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop, int* given_up) {
     SusiePicture taken;
-    if (!susie_take_picture(list, path, stop, given_up, &taken)) return nullptr;
+    if (!susie_take_picture(list, path, nullptr, stop, given_up, &taken)) return nullptr;
     PackedDib packed = plugin_picture_pack(taken.picture);
     susie_picture_done(&taken);
     return packed;

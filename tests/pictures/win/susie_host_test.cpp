@@ -455,19 +455,43 @@ TEST_F(SusieHost, AsksThePluginsInOrder) {
     }
 }
 
-// IsSupported gets the file's first 2176 bytes, zeros after a shorter file.
+// IsSupported gets the file's first 2176 bytes, zeros after a shorter file,
+// read by the plug-in host itself or, through the loader, from the file as
+// its own readers left it (a BMP reader that refused the file has read on).
 TEST_F(SusieHost, IsSupportedGetsTheFirstBytes) {
     List list;
     load_plugin_list(folder_with("kvpic").c_str(), list);
-    const Bytes files[] = {kvpic_file(kvpic_normal, 2, 2), kvpic_file(kvpic_normal, 40, 40), Bytes{'K'}};
-    for (const Bytes& bytes : files) {
-        SCOPED_TRACE(bytes.size());
-        PackedDib packed = susie_read_picture(list, picture_path(picture("f.kvp", bytes)).c_str());
-        EXPECT_EQ(packed != nullptr, bytes.size() > 1);
-        GlobalFree(packed);
-        Bytes expected(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), kvpic_first_bytes));
+    Bytes refused_bmp(3000, 0x5A);
+    refused_bmp[0] = 'B';
+    refused_bmp[1] = 'M';
+    struct Case {
+        Bytes bytes;
+        int read;
+    };
+    const Case cases[] = {
+        {kvpic_file(kvpic_normal, 2, 2), 1},
+        {kvpic_file(kvpic_normal, 40, 40), 1},
+        {Bytes{'K'}, 0},
+        {refused_bmp, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes expected(c.bytes.begin(), c.bytes.begin() + std::min<std::size_t>(c.bytes.size(), kvpic_first_bytes));
         expected.resize(kvpic_first_bytes, 0);
-        EXPECT_EQ(reported("first_bytes.txt"), hex(expected));
+        for (int through_loader : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.bytes.size() << " bytes, through the loader " << through_loader);
+            const std::string path = picture("f.kvp", c.bytes);
+            DeleteFileA((report_folder() + "\\first_bytes.txt").c_str());
+            if (through_loader) {
+                ThumbnailResult result{};
+                EXPECT_EQ(make_thumbnail(picture_path(path).c_str(), 16, 16, &result, list), c.read);
+                if (c.read) DeleteObject(result.bitmap);
+            } else {
+                PackedDib packed = susie_read_picture(list, picture_path(path).c_str());
+                EXPECT_EQ(packed != nullptr, c.read != 0);
+                GlobalFree(packed);
+            }
+            EXPECT_EQ(reported("first_bytes.txt"), hex(expected));
+        }
     }
     take_asked();
     EXPECT_EQ(susie_read_picture(list, picture_path(dir.file("missing.kvp")).c_str()), nullptr);
