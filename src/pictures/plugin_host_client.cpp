@@ -184,9 +184,11 @@ PluginHostOutcome plugin_host_read(PluginHost* host, PluginRequest* request, int
     SetEvent(host->request_ready);
     const Waited waited = wait_for_reply(host, bound_ms, stop);
     if (waited != Waited::Reply) {
-        *index = blamed(host);
+        const int lost = waited == Waited::Died && host->channel->taken != request->serial;
+        *index = lost ? -1 : blamed(host);
         plugin_host_end(host);
-        return waited == Waited::Died      ? PluginHostOutcome::Fault
+        return lost                        ? PluginHostOutcome::Lost
+               : waited == Waited::Died    ? PluginHostOutcome::Fault
                : waited == Waited::Timeout ? PluginHostOutcome::Timeout
                                            : PluginHostOutcome::Stopped;
     }

@@ -33,6 +33,7 @@ enum class PluginHostOutcome {
     None,     // no plug-in of the range took and decoded the file
     Refused,  // index delivered blocks that do not hold a picture; the host goes on
     Fault,    // the host died (index: the plug-in it was calling, or -1)
+    Lost,     // the host had died before it took the request up: ended, no plug-in to blame
     Timeout,  // no answer within the bound: the host was ended (index as for a fault)
     Stopped,  // stop was set: the host was ended
     Broken,   // the host could not be started, or answered out of turn: ended

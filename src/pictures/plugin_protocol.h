@@ -68,6 +68,10 @@ struct PluginChannel {
     // after the host died or was ended, the plug-in to blame.
     std::int32_t calling;
     std::int32_t loaded;  // plug-ins the host loaded
+    // The serial of the last request the host took up: a host that died
+    // before it took one up (between files) failed no plug-in on its file.
+    std::uint32_t taken;
+    std::uint32_t unused;
     PluginRequest request;
     PluginReply reply;
     // entry_count PluginChannelEntry follow.

@@ -575,6 +575,7 @@ int susie_take_picture(PluginList* list, const PathChar* path, const SusieFirstB
         bound_ms = list->answer_bound_ms;
     }
     const int count = plugin_count(list);
+    int asked_again = 0;
     // The plug-ins are asked in the list's order: each request covers the
     // next run of entries that one host holds.
     for (int from = 0; from < count;) {
@@ -624,6 +625,12 @@ int susie_take_picture(PluginList* list, const PathChar* path, const SusieFirstB
         case PluginHostOutcome::Timeout:
             if (blamed >= 0) note_failed(list, file, blamed);
             from = blamed >= 0 ? blamed + 1 : to;
+            break;
+        case PluginHostOutcome::Lost:
+            // Asked again of a host started anew, once a file: a host that
+            // says it is lost every time is broken.
+            if (asked_again) from = to;
+            asked_again = 1;
             break;
         case PluginHostOutcome::None:
         case PluginHostOutcome::Broken:

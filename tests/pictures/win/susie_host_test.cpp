@@ -82,6 +82,21 @@ int thread_count() {
     return count;
 }
 
+// The plug-in hosts this process started that are still running.
+std::vector<DWORD> plugin_host_ids() {
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+            std::strncmp(entry.szExeFile, "korvane-plugins", 15) == 0)
+            ids.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return ids;
+}
+
 // Sets a file's write time a second later, its contents kept.
 void touch(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -623,6 +638,35 @@ TEST_F(SusieHost, AFaultEndsOnlyTheHostAndThatPluginIsNotAskedAgainForTheFile) {
     EXPECT_EQ(susie_read_picture(list, picture_path(faulting).c_str()), nullptr);
     EXPECT_EQ(take_asked(), "kvpic;") << "a changed file is asked about again";
     EXPECT_EQ(loaded_here(list), 0);
+}
+
+// A host that ended while it had nothing to do (ended from outside, or by a
+// thread of a plug-in's own) failed no plug-in on the next file: that file
+// is read by a host started again, and nothing is noted against it.
+TEST_F(SusieHost, AHostThatEndedBetweenFilesCostsTheNextFileNothing) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
+    PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
+    ASSERT_NE(packed, nullptr);
+    GlobalFree(packed);
+    const std::vector<DWORD> hosts = plugin_host_ids();
+    ASSERT_EQ(hosts.size(), 1u);
+    HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, hosts[0]);
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(TerminateProcess(host, 1));
+    EXPECT_EQ(WaitForSingleObject(host, 5000), WAIT_OBJECT_0);
+    CloseHandle(host);
+    take_asked();
+
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        packed = susie_read_picture(list, picture_path(file).c_str());
+        EXPECT_NE(packed, nullptr);
+        GlobalFree(packed);
+        EXPECT_EQ(take_asked(), "kvpic;");
+        EXPECT_EQ(plugin_host_starts(list), 2) << "started again once";
+    }
 }
 
 // A plug-in that faults as it is loaded is a DLL that does not load: the
