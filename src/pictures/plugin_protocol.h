@@ -87,4 +87,6 @@ inline PluginChannelEntry* plugin_channel_entries(PluginChannel* channel) {
 
 static_assert(sizeof(PluginRequest) == 12 + plugin_path_bytes + plugin_first_bytes_size);
 static_assert(sizeof(PluginReply) == 48);
+static_assert(offsetof(PluginChannel, request) == 24 && offsetof(PluginChannel, reply) == 2472 &&
+              sizeof(PluginChannel) == 2520);
 static_assert(sizeof(PluginChannelEntry) == 264);
