@@ -74,12 +74,21 @@ double whole_folder(const std::string& pictures, PluginList* plugins, int decode
     Folder folder(pictures);
     ThumbRunSource source{folder.items, 128, 128, plugins, no_repaint, nullptr};
     source.decoders = decoders;
+#ifdef PLUGIN_BENCH_PROCESS_WORKER
+    // The tree of before has one worker for the process.
+    const double start = now_ms();
+    if (!thumbs_start_all(nullptr, source)) return -1;
+    while (thumbs_running()) Sleep(1);
+    const double elapsed = now_ms() - start;
+    thumbs_stop();
+#else
     ThumbWorker worker;
     const double start = now_ms();
     if (!thumbs_start(worker, nullptr, 0, source)) return -1;
     while (thumbs_running(worker)) Sleep(1);
     const double elapsed = now_ms() - start;
     thumbs_stop(worker);
+#endif
     *made = folder.made();
     return elapsed;
 }

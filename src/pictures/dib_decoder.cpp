@@ -118,21 +118,37 @@ void decode_rle(const DibDecoder& decoder, RGBQUAD* target, int width, int heigh
     }
 }
 
-}  // namespace
-
-int dib_decoder_open(const void* block, std::size_t block_size, DibDecoder* decoder) {
-    std::memset(decoder, 0, sizeof *decoder);
-    if (!block) return 0;
-    // Only read through; the accessors take the handle type.
-    PackedDib packed = const_cast<void*>(block);
-    const std::uint64_t block_bytes = block_size;
-    if (block_bytes < 40) return 0;
-    const BITMAPINFOHEADER& header = *packed_dib_header(packed);
+// The header at info, and its table within info_bytes: 0 when it describes
+// nothing drawable.
+int header_is_drawable(const void* info, std::uint64_t info_bytes) {
+    if (!info || info_bytes < 40) return 0;
+    const BITMAPINFOHEADER& header = *packed_dib_header(const_cast<void*>(info));
     const unsigned bits = header.biBitCount;
     if (!packed_dib_bit_count_is_valid(bits) || !compression_fits(header.biCompression, bits)) return 0;
     if (header.biWidth <= 0 || header.biHeight == 0 || header.biHeight == INT32_MIN) return 0;
-    const std::uint64_t table_bytes = 4 * std::uint64_t(header.biClrUsed);
-    if (40 + table_bytes > block_bytes) return 0;
+    return 40 + 4 * std::uint64_t(header.biClrUsed) <= info_bytes;
+}
+
+}  // namespace
+
+int dib_decoder_open(const void* block, std::size_t block_size, DibDecoder* decoder) {
+    if (!header_is_drawable(block, block_size)) {
+        std::memset(decoder, 0, sizeof *decoder);
+        return 0;
+    }
+    PackedDib packed = const_cast<void*>(block);
+    const std::size_t info_bytes = 40 + 4 * std::size_t(packed_dib_header(packed)->biClrUsed);
+    return dib_decoder_open_parts(block, info_bytes, packed_dib_pixels(packed), block_size - info_bytes, decoder);
+}
+
+int dib_decoder_open_parts(const void* info, std::size_t info_bytes, const BYTE* pixels, std::size_t pixel_area,
+                           DibDecoder* decoder) {
+    std::memset(decoder, 0, sizeof *decoder);
+    if (!header_is_drawable(info, info_bytes)) return 0;
+    // Only read through; the accessors take the handle type.
+    PackedDib packed = const_cast<void*>(info);
+    const BITMAPINFOHEADER& header = *packed_dib_header(packed);
+    const unsigned bits = header.biBitCount;
 
     decoder->width = header.biWidth;
     decoder->top_down = header.biHeight < 0;
@@ -140,9 +156,9 @@ int dib_decoder_open(const void* block, std::size_t block_size, DibDecoder* deco
     decoder->bit_count = bits;
     decoder->compression = header.biCompression;
     decoder->row_bytes = packed_dib_row_bytes(std::uint32_t(header.biWidth), bits);
-    decoder->pixels = packed_dib_pixels(packed);
-    // The block's end bounds the pixel area; a stored size may narrow it further.
-    std::uint64_t pixel_bytes = block_bytes - 40 - table_bytes;
+    decoder->pixels = pixels;
+    // The area's end bounds the pixels; a stored size may narrow it further.
+    std::uint64_t pixel_bytes = pixel_area;
     if (header.biSizeImage) pixel_bytes = std::min<std::uint64_t>(pixel_bytes, header.biSizeImage);
     decoder->pixel_bytes = std::size_t(pixel_bytes);
 

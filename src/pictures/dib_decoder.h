@@ -37,6 +37,14 @@ struct DibDecoder {
 // header or colour table beyond the block).
 int dib_decoder_open(const void* block, std::size_t block_bytes, DibDecoder* decoder);
 
+// The same for a picture whose pixels lie apart from its header: info is
+// a packed DIB's start (the 40-byte header and its biClrUsed entries),
+// info_bytes long, and pixels its pixel area, pixel_area bytes long,
+// wherever that is (a plug-in host's mapping). The decoder keeps the
+// pointer and reads no byte outside [pixels, pixels + pixel_area).
+int dib_decoder_open_parts(const void* info, std::size_t info_bytes, const BYTE* pixels, std::size_t pixel_area,
+                           DibDecoder* decoder);
+
 // 1 for run-length pictures, which decode only as a whole (dib_decode_top_left).
 int dib_decoder_is_rle(const DibDecoder& decoder);
 

@@ -4,9 +4,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "pictures/bmp_reader.h"
+#include "pictures/dib_decoder.h"
 #include "pictures/exif_orientation.h"
 #include "pictures/gif_reader.h"
 #include "pictures/jpeg_reader.h"
@@ -71,16 +73,30 @@ ThumbnailSize fit_into_box(int width, int height, int box_width, int box_height)
 
 namespace {
 
+// What the plug-ins are given of a file no built-in reader read, taken from
+// the loader's own opening of it: opening a file again costs more than its
+// reading.
+#ifdef _WIN32
+using FirstBytes = SusieFirstBytes;
+void keep_first_bytes(std::FILE* file, FirstBytes* first_bytes) {
+    if (first_bytes) susie_read_first_bytes(file, first_bytes);
+}
+#else
+struct FirstBytes {};
+void keep_first_bytes(std::FILE*, FirstBytes*) {}
+#endif
+
 // The built-in reader the file's content names, into the scratch, the
 // picture turned upright when asked; 0 when it refuses the file (or none
 // takes it: *format then says Unknown; *opened says whether the file could
-// be read at all).
+// be read at all). Then, when first_bytes is given, the first bytes of a
+// file it did not read.
 // For the fitted view (fitted_view), a JPEG is decoded at its finer scale,
 // and one stored upright straight into *fitted, a bitmap fitted to the box,
 // with no block (picture then gives only the picture's size).
 int read_picture_to_scratch(const PathChar* path, int box_width, int box_height, int upright, int fitted_view,
                             PictureScratch* scratch, ScratchPicture* picture, PictureFormat* format, int* opened,
-                            HBITMAP* fitted) {
+                            HBITMAP* fitted, FirstBytes* first_bytes) {
     *format = PictureFormat::Unknown;
     std::FILE* file = open_picture_file(path);
     *opened = file != nullptr;
@@ -93,6 +109,7 @@ int read_picture_to_scratch(const PathChar* path, int box_width, int box_height,
     if (fitted_view && *format == PictureFormat::Jpeg && orientation == 1) {
         LONG width = 0, height = 0;
         *fitted = read_jpeg_fitted(file, box_width, box_height, scratch, &width, &height);
+        if (!*fitted) keep_first_bytes(file, first_bytes);
         std::fclose(file);
         *picture = ScratchPicture{nullptr, 0, width, height};
         return *fitted != nullptr;
@@ -108,6 +125,7 @@ int read_picture_to_scratch(const PathChar* path, int box_width, int box_height,
     case PictureFormat::Webp: read = read_webp_to_scratch(file, box_width, box_height, scratch, picture); break;
     case PictureFormat::Unknown: break;
     }
+    if (!read) keep_first_bytes(file, first_bytes);
     std::fclose(file);
     // Out of memory for the turn, the picture still shows, as stored.
     if (read && orientation != 1) turn_picture_upright(picture, orientation, scratch);
@@ -138,6 +156,23 @@ HBITMAP fit_view_block(const ScratchPicture& picture, int box_width, int box_hei
     return scale_dib_block(picture.block, picture.block_bytes, w, h, target.width, target.height, scratch);
 }
 
+#ifdef _WIN32
+// Fits a plug-in's picture into the box straight from its host's mapping:
+// the bitmap or null; *picture gets its size.
+HBITMAP fit_plugin_picture(const PluginPicture& plugin_picture, int box_width, int box_height,
+                           PictureScratch* scratch, ScratchPicture* picture) {
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, plugin_picture.info, sizeof header);
+    // A top-down answer's negative height is its orientation, not its size.
+    picture->width = int(magnitude(header.biWidth));
+    picture->height = int(magnitude(header.biHeight));
+    const ThumbnailSize target = fit_into_box(picture->width, picture->height, box_width, box_height);
+    DibDecoder decoder;
+    if (target.width == 0 || target.height == 0 || !plugin_picture_decoder(plugin_picture, &decoder)) return nullptr;
+    return scale_dib(decoder, picture->width, picture->height, target.width, target.height, scratch);
+}
+#endif
+
 int make_picture(const PathChar* path, int box_width, int box_height, ThumbnailResult* result, PluginList* plugins,
                  PictureScratch* scratch, int upright, int fitted_view, ThumbnailRefusal* refusal) {
     ScratchOfCall call(scratch);
@@ -147,8 +182,9 @@ int make_picture(const PathChar* path, int box_width, int box_height, ThumbnailR
     PictureFormat format = PictureFormat::Unknown;
     int opened = 0;
     HBITMAP fitted = nullptr;
+    FirstBytes first_bytes{};
     int read = read_picture_to_scratch(path, box_width, box_height, upright, fitted_view, memory, &picture, &format,
-                                       &opened, &fitted);
+                                       &opened, &fitted, plugins ? &first_bytes : nullptr);
     // A file that cannot be opened now may open later: not known to be no picture.
     ThumbnailRefusal why = format != PictureFormat::Unknown || !opened ? ThumbnailRefusal::Unreadable
                                                                        : ThumbnailRefusal::NotAPicture;
@@ -162,17 +198,13 @@ int make_picture(const PathChar* path, int box_width, int box_height, ThumbnailR
 #ifdef _WIN32
     } else if (plugins && !stopped()) {
         int given_up = 0;
-        PackedDib block = susie_read_picture(plugins, path, memory->stop, &given_up);
-        if (given_up) why = ThumbnailRefusal::Stopped;
-        if (block) {
+        SusiePicture taken;
+        if (susie_take_picture(plugins, path, opened ? &first_bytes : nullptr, memory->stop, &given_up, &taken)) {
             read = 1;
-            const BITMAPINFOHEADER* header = packed_dib_header(block);
-            // A top-down answer's negative height is its orientation, not its size.
-            picture.width = int(magnitude(header->biWidth));
-            picture.height = int(magnitude(header->biHeight));
-            bitmap = fit_block(block, GlobalSize(block), box_width, box_height, memory);
-            GlobalFree(block);
+            bitmap = fit_plugin_picture(taken.picture, box_width, box_height, memory, &picture);
+            susie_picture_done(&taken);
         }
+        if (given_up) why = ThumbnailRefusal::Stopped;
 #else
     } else {
         (void)plugins;  // plug-ins are Windows DLLs

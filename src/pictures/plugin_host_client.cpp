@@ -89,12 +89,9 @@ int map_picture(PluginHost* host, const PluginReply& reply) {
 }
 
 // The picture of a reply, checked against the view of its mapping.
-PackedDib take_picture(PluginHost* host, const PluginReply& reply) {
-    if (!map_picture(host, reply)) return nullptr;
-    PackedDib picture = plugin_reply_read_picture(reply, host->picture_view, std::size_t(host->picture_bytes));
-    // In 32 bits a large view would hold the address space.
-    if (host->picture_bytes > plugin_kept_mapping_bytes) drop_picture_view(host);
-    return picture;
+int take_picture(PluginHost* host, const PluginReply& reply, PluginPicture* picture) {
+    return map_picture(host, reply) &&
+           plugin_reply_check_picture(reply, host->picture_view, std::size_t(host->picture_bytes), picture);
 }
 
 }  // namespace
@@ -175,8 +172,7 @@ void plugin_host_end(PluginHost* host) {
 }
 
 PluginHostOutcome plugin_host_read(PluginHost* host, PluginRequest* request, int from, int to, DWORD bound_ms,
-                                   const std::atomic<int>* stop, PackedDib* picture, int* index) {
-    *picture = nullptr;
+                                   const std::atomic<int>* stop, PluginPicture* picture, int* index) {
     *index = -1;
     if (!host->process) return PluginHostOutcome::Broken;
     request->serial = ++host->serial;
@@ -188,9 +184,11 @@ PluginHostOutcome plugin_host_read(PluginHost* host, PluginRequest* request, int
     SetEvent(host->request_ready);
     const Waited waited = wait_for_reply(host, bound_ms, stop);
     if (waited != Waited::Reply) {
-        *index = blamed(host);
+        const int lost = waited == Waited::Died && host->channel->taken != request->serial;
+        *index = lost ? -1 : blamed(host);
         plugin_host_end(host);
-        return waited == Waited::Died      ? PluginHostOutcome::Fault
+        return lost                        ? PluginHostOutcome::Lost
+               : waited == Waited::Died    ? PluginHostOutcome::Fault
                : waited == Waited::Timeout ? PluginHostOutcome::Timeout
                                            : PluginHostOutcome::Stopped;
     }
@@ -207,6 +205,12 @@ PluginHostOutcome plugin_host_read(PluginHost* host, PluginRequest* request, int
         return PluginHostOutcome::Broken;
     }
     *index = reply.index;
-    *picture = take_picture(host, reply);
-    return *picture ? PluginHostOutcome::Picture : PluginHostOutcome::Refused;
+    if (take_picture(host, reply, picture)) return PluginHostOutcome::Picture;
+    plugin_host_picture_done(host);
+    return PluginHostOutcome::Refused;
+}
+
+void plugin_host_picture_done(PluginHost* host) {
+    // In 32 bits a large view would hold the address space.
+    if (host->picture_bytes > plugin_kept_mapping_bytes) drop_picture_view(host);
 }

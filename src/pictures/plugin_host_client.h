@@ -9,8 +9,8 @@
 
 #include <atomic>
 
-#include "pictures/packed_dib.h"
 #include "pictures/plugin_protocol.h"
+#include "pictures/plugin_reply.h"
 
 struct PluginHost {
     HANDLE process;  // null while not running
@@ -29,10 +29,11 @@ struct PluginHost {
 };
 
 enum class PluginHostOutcome {
-    Picture,  // *picture: the picture, read through index
+    Picture,  // *picture: the picture, read through index, in the host's mapping
     None,     // no plug-in of the range took and decoded the file
     Refused,  // index delivered blocks that do not hold a picture; the host goes on
     Fault,    // the host died (index: the plug-in it was calling, or -1)
+    Lost,     // the host had died before it took the request up: ended, no plug-in to blame
     Timeout,  // no answer within the bound: the host was ended (index as for a fault)
     Stopped,  // stop was set: the host was ended
     Broken,   // the host could not be started, or answered out of turn: ended
@@ -50,6 +51,11 @@ void plugin_host_end(PluginHost* host);
 // Asks the running host for the first plug-in of [from, to) that takes the
 // file and decodes it (request: name and first bytes; the range and serial
 // are filled in here). Every outcome but Picture, None and Refused leaves
-// the host ended.
+// the host ended. On Picture, *picture's pixels lie in Korvane's view of
+// the host's mapping, which stays until plugin_host_picture_done (the
+// host writes it again only for the next request).
 PluginHostOutcome plugin_host_read(PluginHost* host, PluginRequest* request, int from, int to, DWORD bound_ms,
-                                   const std::atomic<int>* stop, PackedDib* picture, int* index);
+                                   const std::atomic<int>* stop, PluginPicture* picture, int* index);
+// The caller is done with the picture of the last read: a view too large
+// to keep is let go.
+void plugin_host_picture_done(PluginHost* host);

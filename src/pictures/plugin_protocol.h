@@ -57,8 +57,8 @@ struct PluginReply {
 };
 
 // A mapping larger than this is made for one picture only: Korvane keeps no
-// view of it after the reply and the host lets it go at the next request,
-// so that in 32 bits it does not hold Korvane's address space.
+// view of it once that picture is drawn and the host lets it go at the next
+// request, so that in 32 bits it does not hold Korvane's address space.
 inline constexpr std::uint64_t plugin_kept_mapping_bytes = std::uint64_t(8) << 20;
 
 struct PluginChannel {
@@ -68,6 +68,10 @@ struct PluginChannel {
     // after the host died or was ended, the plug-in to blame.
     std::int32_t calling;
     std::int32_t loaded;  // plug-ins the host loaded
+    // The serial of the last request the host took up: a host that died
+    // before it took one up (between files) failed no plug-in on its file.
+    std::uint32_t taken;
+    std::uint32_t unused;
     PluginRequest request;
     PluginReply reply;
     // entry_count PluginChannelEntry follow.
@@ -83,4 +87,6 @@ inline PluginChannelEntry* plugin_channel_entries(PluginChannel* channel) {
 
 static_assert(sizeof(PluginRequest) == 12 + plugin_path_bytes + plugin_first_bytes_size);
 static_assert(sizeof(PluginReply) == 48);
+static_assert(offsetof(PluginChannel, request) == 24 && offsetof(PluginChannel, reply) == 2472 &&
+              sizeof(PluginChannel) == 2520);
 static_assert(sizeof(PluginChannelEntry) == 264);

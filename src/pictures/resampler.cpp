@@ -641,14 +641,27 @@ HBITMAP scale_dib_block(const void* block, std::size_t block_bytes, int sw, int 
 
 int scale_dib_block_into(const void* block, std::size_t block_bytes, int sw, int sh, int tw, int th,
                          RGBQUAD* pixels, PictureScratch* scratch) {
+    auto decoder = allocate_zeroed<DibDecoder>(1);
+    if (!decoder || !dib_decoder_open(block, block_bytes, decoder.get())) return 0;
+    return scale_dib_into(*decoder, sw, sh, tw, th, pixels, scratch);
+}
+
+HBITMAP scale_dib(const DibDecoder& decoder, int sw, int sh, int tw, int th, PictureScratch* scratch) {
+    if (sw == INT_MIN || sh == INT_MIN || tw == INT_MIN || th == INT_MIN) return nullptr;
+    OwnedDib result(magnitude(tw), magnitude(th));
+    if (!result.bitmap || !scale_dib_into(decoder, sw, sh, tw, th, result.pixels, scratch)) return nullptr;
+    return result.release();
+}
+
+int scale_dib_into(const DibDecoder& opened, int sw, int sh, int tw, int th, RGBQUAD* pixels,
+                   PictureScratch* scratch) {
     if (sw == INT_MIN || sh == INT_MIN || tw == INT_MIN || th == INT_MIN) return 0;
     sw = magnitude(sw);
     sh = magnitude(sh);
     tw = magnitude(tw);
     th = magnitude(th);
     if (!sw || !sh || !tw || !th || !pixels) return 0;
-    auto decoder = allocate_zeroed<DibDecoder>(1);
-    if (!decoder || !dib_decoder_open(block, block_bytes, decoder.get())) return 0;
+    const DibDecoder* decoder = &opened;
     ScratchOfCall memory(scratch);
     const PictureScratch* stop = memory.scratch;
 

@@ -34,6 +34,14 @@ HBITMAP scale_dib_block(const void* block, std::size_t block_bytes, int sw, int 
 int scale_dib_block_into(const void* block, std::size_t block_bytes, int sw, int sh, int tw, int th,
                          RGBQUAD* pixels, PictureScratch* scratch);
 
+struct DibDecoder;
+
+// The same for the picture an opened decoder reads (its pixels may lie
+// apart from its header, as a plug-in host's do).
+HBITMAP scale_dib(const DibDecoder& decoder, int sw, int sh, int tw, int th, PictureScratch* scratch);
+int scale_dib_into(const DibDecoder& decoder, int sw, int sh, int tw, int th, RGBQUAD* pixels,
+                   PictureScratch* scratch);
+
 // A scaler fed the source rows top row first, as a decoder makes them, so
 // that no bitmap of the source's size is held: the same pixels, bit for
 // bit, as scale_dib_block_into from a block of those rows (whose fourth

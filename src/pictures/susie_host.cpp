@@ -8,13 +8,15 @@
 
 #include "pictures/plugin_host_client.h"
 
-namespace {
-
 // A host process of the list's, and whether a read is using it.
-struct HostSlot {
+struct PluginHostSlot {
     PluginHost host;
     int busy;
 };
+
+namespace {
+
+using HostSlot = PluginHostSlot;
 
 struct HostPool {
     HostSlot slots[plugin_hosts_most];
@@ -214,17 +216,6 @@ void add_plugins(PluginList* list, const char* value, const char* full, const ch
     FindClose(search);
 }
 
-// What IsSupported is given: the file's first bytes, zeros after a shorter
-// file. 0 when the file cannot be read (or is no regular file).
-int read_first_bytes(const PathChar* path, BYTE* first_bytes) {
-    std::FILE* file = open_picture_file(path);
-    if (!file) return 0;
-    std::memset(first_bytes, 0, plugin_first_bytes_size);
-    std::fread(first_bytes, 1, plugin_first_bytes_size, file);
-    const int read = !std::ferror(file);
-    std::fclose(file);
-    return read;
-}
 
 // The folder of Korvane's own executable, ending in a backslash.
 std::wstring program_folder() {
@@ -547,13 +538,36 @@ int susie_file_name(const wchar_t* path, char name[MAX_PATH]) {
     return 0;
 }
 
-PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop, int* given_up) {
+void susie_read_first_bytes(std::FILE* file, SusieFirstBytes* first_bytes) {
+    std::memset(first_bytes->bytes, 0, sizeof first_bytes->bytes);
+    first_bytes->read = 0;
+    // A reader that refused the file may have left it anywhere, or in error.
+    std::clearerr(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) return;
+    std::fread(first_bytes->bytes, 1, sizeof first_bytes->bytes, file);
+    first_bytes->read = !std::ferror(file);
+}
+
+int susie_take_picture(PluginList* list, const PathChar* path, const SusieFirstBytes* first_bytes,
+                       const std::atomic<int>* stop, int* given_up, SusiePicture* taken) {
     int stopped = 0;
     int* gave_up = given_up ? given_up : &stopped;
     *gave_up = 0;
+    *taken = SusiePicture{};
     static thread_local PluginRequest request;
-    if (!list || !path || !susie_file_name(path, request.name) || !read_first_bytes(path, request.first_bytes))
-        return nullptr;
+    if (!list || !path || !susie_file_name(path, request.name)) return 0;
+    static thread_local SusieFirstBytes read_here;
+    if (!first_bytes) {
+        read_here.read = 0;
+        if (std::FILE* file = open_picture_file(path)) {
+            susie_read_first_bytes(file, &read_here);
+            std::fclose(file);
+        }
+        first_bytes = &read_here;
+    }
+    // No regular file, or none that can be read: no plug-in is asked.
+    if (!first_bytes->read) return 0;
+    std::memcpy(request.first_bytes, first_bytes->bytes, sizeof request.first_bytes);
     FileIdentity file{path, 0, 0, 0, 0};
     DWORD bound_ms = 0;
     {
@@ -561,12 +575,13 @@ PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::
         bound_ms = list->answer_bound_ms;
     }
     const int count = plugin_count(list);
+    int asked_again = 0;
     // The plug-ins are asked in the list's order: each request covers the
     // next run of entries that one host holds.
     for (int from = 0; from < count;) {
         if (stop && *stop) {
             *gave_up = 1;
-            return nullptr;
+            return 0;
         }
         if (!may_ask(list, file, from)) {
             ++from;
@@ -576,27 +591,32 @@ PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::
         int to = from + 1;
         while (to < count && kind_of(*plugin_at(list, to)) == kind && may_ask(list, file, to)) ++to;
         HostSlot* slot = nullptr;
-        const Taken taken = take_host(list, kind, stop, &slot);
-        if (taken == Taken::Stopped) {
+        const Taken host_taken = take_host(list, kind, stop, &slot);
+        if (host_taken == Taken::Stopped) {
             *gave_up = 1;
-            return nullptr;
+            return 0;
         }
-        if (taken == Taken::CannotStart) {
+        if (host_taken == Taken::CannotStart) {
             from = to;
             continue;
         }
-        PackedDib picture = nullptr;
         int index = -1;
         const PluginHostOutcome outcome =
-            plugin_host_read(&slot->host, &request, from, to, bound_ms, stop, &picture, &index);
+            plugin_host_read(&slot->host, &request, from, to, bound_ms, stop, &taken->picture, &index);
+        if (outcome == PluginHostOutcome::Picture) {
+            // The host stays the caller's while it reads the pixels.
+            taken->list = list;
+            taken->slot = slot;
+            return 1;
+        }
         give_back(list, slot);
         const int blamed = index >= from && index < to ? index : -1;
         switch (outcome) {
         case PluginHostOutcome::Picture:
-            return picture;
+            break;
         case PluginHostOutcome::Stopped:
             *gave_up = 1;
-            return nullptr;
+            return 0;
         case PluginHostOutcome::Refused:
             // A plug-in that takes the file but fails to decode it does not end the search.
             from = blamed + 1;
@@ -606,11 +626,32 @@ PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::
             if (blamed >= 0) note_failed(list, file, blamed);
             from = blamed >= 0 ? blamed + 1 : to;
             break;
+        case PluginHostOutcome::Lost:
+            // Asked again of a host started anew, once a file: a host that
+            // says it is lost every time is broken.
+            if (asked_again) from = to;
+            asked_again = 1;
+            break;
         case PluginHostOutcome::None:
         case PluginHostOutcome::Broken:
             from = to;
             break;
         }
     }
-    return nullptr;
+    return 0;
+}
+
+void susie_picture_done(SusiePicture* taken) {
+    if (!taken->slot) return;
+    plugin_host_picture_done(&taken->slot->host);
+    give_back(taken->list, taken->slot);
+    *taken = SusiePicture{};
+}
+
+PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop, int* given_up) {
+    SusiePicture taken;
+    if (!susie_take_picture(list, path, nullptr, stop, given_up, &taken)) return nullptr;
+    PackedDib packed = plugin_picture_pack(taken.picture);
+    susie_picture_done(&taken);
+    return packed;
 }

@@ -12,6 +12,7 @@
 #include "pictures/picture_file.h"
 
 #include "pictures/packed_dib.h"
+#include "pictures/plugin_reply.h"
 
 #ifdef _WIN32
 
@@ -93,13 +94,42 @@ void plugins_set_answer_bound(PluginList* list, DWORD bound_ms);
 // never given a look-alike name that may be another file's).
 int susie_file_name(const wchar_t* path, char name[MAX_PATH]);
 
+// What IsSupported is given of a file: its first bytes, zeros after a
+// shorter file.
+struct SusieFirstBytes {
+    BYTE bytes[plugin_first_bytes_size];
+    int read;  // 0: not read (the file could not be)
+};
+
+// The first bytes of an open file, read from its start.
+void susie_read_first_bytes(std::FILE* file, SusieFirstBytes* first_bytes);
+
+struct PluginHostSlot;
+
+// A plug-in's picture where its host delivered it, checked: the host is the
+// reader's alone until susie_picture_done, so nothing writes the pixels
+// meanwhile.
+struct SusiePicture {
+    PluginPicture picture;
+    PluginList* list;
+    PluginHostSlot* slot;
+};
+
 // Reads the file through the first plug-in, in the list's order across
-// hosts, that accepts and decodes it; null when none does (or for a null
-// list, or a path no plug-in can be given). A plug-in whose host faulted or
-// did not answer on the file (as of its size and write time) is not asked
-// for it again while the list lives. stop (may be null) is the caller's:
-// once set, the file is given up and the host asked is ended. *given_up
-// (when given) says the file was given up (stopped), not refused.
+// hosts, that accepts and decodes it: 1 and *taken, to be given back with
+// susie_picture_done; 0 when none does (or for a null list, or a path no
+// plug-in can be given). first_bytes: the file's, when the caller has read
+// them already (else null: they are read here). A plug-in whose host
+// faulted or did not answer on the file (as of its size and write time) is
+// not asked for it again while the list lives. stop (may be null) is the
+// caller's: once set, the file is given up and the host asked is ended.
+// *given_up (when given) says the file was given up (stopped), not refused.
+int susie_take_picture(PluginList* list, const PathChar* path, const SusieFirstBytes* first_bytes,
+                       const std::atomic<int>* stop, int* given_up, SusiePicture* taken);
+void susie_picture_done(SusiePicture* taken);
+
+// The same, the picture copied into a PackedDib of its own; null when no
+// plug-in reads it.
 PackedDib susie_read_picture(PluginList* list, const PathChar* path, const std::atomic<int>* stop = nullptr,
                              int* given_up = nullptr);
 

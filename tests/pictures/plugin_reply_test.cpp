@@ -54,16 +54,22 @@ TEST(PluginReply, TheBlocksMustLieInsideTheView) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PackedDib packed = plugin_reply_read_picture(c.reply, view.data(), view.size());
-        EXPECT_EQ(packed != nullptr, c.read);
-        if (!packed) continue;
+        PluginPicture picture{};
+        EXPECT_EQ(plugin_reply_check_picture(c.reply, view.data(), view.size(), &picture) == 1, c.read);
+        if (!c.read) continue;
+        // The pixels are read where they lie.
+        EXPECT_EQ(picture.pixels, view.data() + 40);
+        EXPECT_EQ(picture.pixel_bytes, 16u);
+        PackedDib packed = plugin_picture_pack(picture);
+        ASSERT_NE(packed, nullptr);
         EXPECT_EQ(packed_dib_header(packed)->biWidth, 2);
         EXPECT_EQ(packed_dib_header(packed)->biSizeImage, 16u);
         EXPECT_EQ(std::vector<BYTE>(packed_dib_pixels(packed), packed_dib_pixels(packed) + 16),
                   std::vector<BYTE>(view.begin() + 40, view.end()));
         GlobalFree(packed);
     }
-    EXPECT_EQ(plugin_reply_read_picture(reply(plugin_reply_picture, 40, 16), nullptr, 0), nullptr);
+    PluginPicture picture{};
+    EXPECT_EQ(plugin_reply_check_picture(reply(plugin_reply_picture, 40, 16), nullptr, 0, &picture), 0);
 }
 
 }  // namespace

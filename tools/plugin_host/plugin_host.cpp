@@ -129,25 +129,41 @@ int deliver(const BYTE* info, SIZE_T info_bytes, const BYTE* pixels, SIZE_T pixe
     return 1;
 }
 
+// A plug-in's two blocks, the host's after a successful GetPicture.
+struct PluginBlocks {
+    HLOCAL info;
+    HLOCAL pixels;
+};
+
+void free_blocks(PluginBlocks* blocks) {
+    if (valid_block(blocks->info)) LocalFree(blocks->info);
+    if (valid_block(blocks->pixels)) LocalFree(blocks->pixels);
+    *blocks = PluginBlocks{};
+}
+
 // GetPicture from a plug-in that took the file: 1 when its blocks are
-// delivered. After a successful call the blocks are the host's, even when
-// one of them is missing.
-int decode(PluginChannel* channel, const LoadedPlugin& plugin, const char* name, PluginReply* reply) {
-    HLOCAL info = nullptr, pixels = nullptr;
+// delivered; they are then *delivered, to be let go of after the reply
+// (large blocks take long to give back, and Korvane draws meanwhile).
+// After a successful call the blocks are the host's, even when one of them
+// is missing.
+int decode(PluginChannel* channel, const LoadedPlugin& plugin, const char* name, PluginReply* reply,
+           PluginBlocks* delivered_blocks) {
+    PluginBlocks blocks{};
     channel->calling = plugin.index;
-    const int result = plugin.get_picture(name, 0, 0, &info, &pixels, go_on, 0);
+    const int result = plugin.get_picture(name, 0, 0, &blocks.info, &blocks.pixels, go_on, 0);
     channel->calling = -1;
     if (result != 0) return 0;
     int delivered = 0;
-    const BYTE* info_bytes = valid_block(info) ? static_cast<const BYTE*>(LocalLock(info)) : nullptr;
-    const BYTE* pixel_bytes = valid_block(pixels) ? static_cast<const BYTE*>(LocalLock(pixels)) : nullptr;
+    const BYTE* info_bytes = valid_block(blocks.info) ? static_cast<const BYTE*>(LocalLock(blocks.info)) : nullptr;
+    const BYTE* pixel_bytes =
+        valid_block(blocks.pixels) ? static_cast<const BYTE*>(LocalLock(blocks.pixels)) : nullptr;
     // A picture without either block is no picture; Korvane checks the rest.
     if (info_bytes && pixel_bytes)
-        delivered = deliver(info_bytes, LocalSize(info), pixel_bytes, LocalSize(pixels), reply);
-    if (info_bytes) LocalUnlock(info);
-    if (pixel_bytes) LocalUnlock(pixels);
-    if (valid_block(info)) LocalFree(info);
-    if (valid_block(pixels)) LocalFree(pixels);
+        delivered = deliver(info_bytes, LocalSize(blocks.info), pixel_bytes, LocalSize(blocks.pixels), reply);
+    if (info_bytes) LocalUnlock(blocks.info);
+    if (pixel_bytes) LocalUnlock(blocks.pixels);
+    if (delivered) *delivered_blocks = blocks;
+    else free_blocks(&blocks);
     return delivered;
 }
 
@@ -168,11 +184,12 @@ int plugin_find(PluginChannel* channel, const LoadedPlugin* loaded, int count, i
     return -1;
 }
 
-void answer(PluginChannel* channel, const LoadedPlugin* loaded, int count) {
+void answer(PluginChannel* channel, const LoadedPlugin* loaded, int count, PluginBlocks* delivered) {
     // Korvane has let go of a mapping made for one large picture by now.
     if (picture_mapping.bytes > plugin_kept_mapping_bytes) drop_mapping();
     PluginRequest request;
     std::memcpy(&request, &channel->request, sizeof request);
+    channel->taken = request.serial;
     request.name[plugin_path_bytes - 1] = 0;
     PluginReply reply{};
     reply.serial = request.serial;
@@ -182,7 +199,7 @@ void answer(PluginChannel* channel, const LoadedPlugin* loaded, int count) {
     // A plug-in that takes the file but fails to decode it does not end the search.
     for (int i = plugin_find(channel, loaded, count, 0, request, first_bytes); i >= 0;
          i = plugin_find(channel, loaded, count, i + 1, request, first_bytes)) {
-        if (decode(channel, loaded[i], request.name, &reply)) {
+        if (decode(channel, loaded[i], request.name, &reply, delivered)) {
             reply.result = plugin_reply_picture;
             reply.index = loaded[i].index;
             break;
@@ -225,8 +242,12 @@ int main(int argc, char** argv) {
     SetEvent(reply_ready);
     HANDLE waits[2] = {request_ready, korvane};
     while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
-        answer(channel, loaded, count);
+        PluginBlocks delivered{};
+        answer(channel, loaded, count, &delivered);
         SetEvent(reply_ready);
+        // A heap the plug-in broke may end the host here, after the reply:
+        // Korvane finds it ended before it took the next request up.
+        free_blocks(&delivered);
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "pictures/bmp_builder.h"
 #include "pictures/picture_loader.h"
+#include "pictures/resampler.h"
 #include "pictures/plugins/kvpic_control.h"
 #include "pictures/susie_host.h"
 #include "support/test_support.h"
@@ -81,6 +82,21 @@ int thread_count() {
     return count;
 }
 
+// The plug-in hosts this process started that are still running.
+std::vector<DWORD> plugin_host_ids() {
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == GetCurrentProcessId() &&
+            std::strncmp(entry.szExeFile, "korvane-plugins", 15) == 0)
+            ids.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return ids;
+}
+
 // Sets a file's write time a second later, its contents kept.
 void touch(const std::string& path) {
     HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -126,6 +142,33 @@ int loaded_here(const PluginList* list) {
     int loaded = 0;
     for (int i = 0; i < plugin_count(list); ++i) loaded += GetModuleHandleA(plugin_at(list, i)->load_path) != nullptr;
     return loaded;
+}
+
+// The bytes of a 32-bit DIB section's pixels, bottom row first.
+Bytes bitmap_pixels(HBITMAP bitmap) {
+    DIBSECTION section{};
+    if (!bitmap || GetObjectA(bitmap, sizeof section, &section) != int(sizeof section)) return {};
+    const auto* pixels = static_cast<const BYTE*>(section.dsBm.bmBits);
+    return Bytes(pixels, pixels + 4 * std::size_t(section.dsBm.bmWidth) * section.dsBm.bmHeight);
+}
+
+// The thumbnail the loader makes of a plug-in's picture, read where the
+// host delivered it, against the one scaled from a copy of the picture:
+// empty when they differ (or either is missing).
+std::string thumbnail_against_copy(PluginList* list, const std::string& path, int box) {
+    ThumbnailResult result{};
+    if (make_thumbnail(picture_path(path).c_str(), box, box, &result, list) != 1) return "no thumbnail";
+    const Bytes made = bitmap_pixels(result.bitmap);
+    DeleteObject(result.bitmap);
+    PackedDib copy = susie_read_picture(list, picture_path(path).c_str());
+    if (!copy) return "no copy";
+    const ThumbnailSize fitted = fit_into_box(result.width, result.height, box, box);
+    HBITMAP scaled = scale_packed_dib(copy, result.width, result.height, fitted.width, fitted.height);
+    GlobalFree(copy);
+    const Bytes expected = bitmap_pixels(scaled);
+    DeleteObject(scaled);
+    if (expected.empty()) return "no scaled copy";
+    return made == expected ? "" : "pixels differ";
 }
 
 class SusieHost : public testing::Test {
@@ -427,19 +470,43 @@ TEST_F(SusieHost, AsksThePluginsInOrder) {
     }
 }
 
-// IsSupported gets the file's first 2176 bytes, zeros after a shorter file.
+// IsSupported gets the file's first 2176 bytes, zeros after a shorter file,
+// read by the plug-in host itself or, through the loader, from the file as
+// its own readers left it (a BMP reader that refused the file has read on).
 TEST_F(SusieHost, IsSupportedGetsTheFirstBytes) {
     List list;
     load_plugin_list(folder_with("kvpic").c_str(), list);
-    const Bytes files[] = {kvpic_file(kvpic_normal, 2, 2), kvpic_file(kvpic_normal, 40, 40), Bytes{'K'}};
-    for (const Bytes& bytes : files) {
-        SCOPED_TRACE(bytes.size());
-        PackedDib packed = susie_read_picture(list, picture_path(picture("f.kvp", bytes)).c_str());
-        EXPECT_EQ(packed != nullptr, bytes.size() > 1);
-        GlobalFree(packed);
-        Bytes expected(bytes.begin(), bytes.begin() + std::min<std::size_t>(bytes.size(), kvpic_first_bytes));
+    Bytes refused_bmp(3000, 0x5A);
+    refused_bmp[0] = 'B';
+    refused_bmp[1] = 'M';
+    struct Case {
+        Bytes bytes;
+        int read;
+    };
+    const Case cases[] = {
+        {kvpic_file(kvpic_normal, 2, 2), 1},
+        {kvpic_file(kvpic_normal, 40, 40), 1},
+        {Bytes{'K'}, 0},
+        {refused_bmp, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes expected(c.bytes.begin(), c.bytes.begin() + std::min<std::size_t>(c.bytes.size(), kvpic_first_bytes));
         expected.resize(kvpic_first_bytes, 0);
-        EXPECT_EQ(reported("first_bytes.txt"), hex(expected));
+        for (int through_loader : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << c.bytes.size() << " bytes, through the loader " << through_loader);
+            const std::string path = picture("f.kvp", c.bytes);
+            DeleteFileA((report_folder() + "\\first_bytes.txt").c_str());
+            if (through_loader) {
+                ThumbnailResult result{};
+                EXPECT_EQ(make_thumbnail(picture_path(path).c_str(), 16, 16, &result, list), c.read);
+                if (c.read) DeleteObject(result.bitmap);
+            } else {
+                PackedDib packed = susie_read_picture(list, picture_path(path).c_str());
+                EXPECT_EQ(packed != nullptr, c.read != 0);
+                GlobalFree(packed);
+            }
+            EXPECT_EQ(reported("first_bytes.txt"), hex(expected));
+        }
     }
     take_asked();
     EXPECT_EQ(susie_read_picture(list, picture_path(dir.file("missing.kvp")).c_str()), nullptr);
@@ -492,6 +559,39 @@ TEST_F(SusieHost, LoaderFallsThroughToPluginsOnlyWithAList) {
     EXPECT_EQ(loaded_here(list), 0);
 }
 
+// A thumbnail is made straight from the host's mapping: bit for bit the
+// one a copy of the picture gives, whatever the plug-in's layout.
+TEST_F(SusieHost, ThumbnailsFromTheHostsMappingAreThoseOfACopy) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    for (char mode : {kvpic_normal, kvpic_colours_24, kvpic_palette, kvpic_long_header, kvpic_few_colours,
+                      kvpic_overflow, kvpic_bitfields, kvpic_top_down}) {
+        const std::string path = picture(std::string("t") + mode + ".kvp", kvpic_file(mode, 37, 23));
+        for (int box : {0, 16, 64}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", box " << box);
+            EXPECT_EQ(thumbnail_against_copy(list, path, box), "");
+        }
+    }
+    EXPECT_EQ(plugin_host_starts(list), 1);
+}
+
+// A picture too large for the mapping a host keeps gets one of its own,
+// which Korvane lets go once the thumbnail is made; the pictures before
+// and after it still read in the kept one.
+TEST_F(SusieHost, APictureLargerThanTheKeptMappingHasOneOfItsOwn) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    const int width = 2048, height = 1400;  // 8.2 MiB of rows
+    ASSERT_GT(std::uint64_t(width) * 3 * height, plugin_kept_mapping_bytes);
+    const std::string small = picture("s.kvp", kvpic_file(kvpic_normal, 40, 30));
+    const std::string large = picture("l.kvp", kvpic_file(kvpic_normal, width, height));
+    for (const std::string& path : {small, large, small, large}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(thumbnail_against_copy(list, path, 128), "");
+    }
+    EXPECT_EQ(plugin_host_starts(list), 1);
+}
+
 // The system's decoders come after the plug-ins: an icon, which they read,
 // is offered to the plug-ins first.
 TEST_F(SusieHost, SystemDecodersComeAfterThePlugins) {
@@ -538,6 +638,35 @@ TEST_F(SusieHost, AFaultEndsOnlyTheHostAndThatPluginIsNotAskedAgainForTheFile) {
     EXPECT_EQ(susie_read_picture(list, picture_path(faulting).c_str()), nullptr);
     EXPECT_EQ(take_asked(), "kvpic;") << "a changed file is asked about again";
     EXPECT_EQ(loaded_here(list), 0);
+}
+
+// A host that ended while it had nothing to do (ended from outside, or by a
+// thread of a plug-in's own) failed no plug-in on the next file: that file
+// is read by a host started again, and nothing is noted against it.
+TEST_F(SusieHost, AHostThatEndedBetweenFilesCostsTheNextFileNothing) {
+    List list;
+    load_plugin_list(folder_with("kvpic").c_str(), list);
+    const std::string file = picture("a.kvp", kvpic_file(kvpic_normal));
+    PackedDib packed = susie_read_picture(list, picture_path(file).c_str());
+    ASSERT_NE(packed, nullptr);
+    GlobalFree(packed);
+    const std::vector<DWORD> hosts = plugin_host_ids();
+    ASSERT_EQ(hosts.size(), 1u);
+    HANDLE host = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, hosts[0]);
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(TerminateProcess(host, 1));
+    EXPECT_EQ(WaitForSingleObject(host, 5000), WAIT_OBJECT_0);
+    CloseHandle(host);
+    take_asked();
+
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        packed = susie_read_picture(list, picture_path(file).c_str());
+        EXPECT_NE(packed, nullptr);
+        GlobalFree(packed);
+        EXPECT_EQ(take_asked(), "kvpic;");
+        EXPECT_EQ(plugin_host_starts(list), 2) << "started again once";
+    }
 }
 
 // A plug-in that faults as it is loaded is a DLL that does not load: the
