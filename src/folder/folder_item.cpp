@@ -7,6 +7,10 @@ static_assert((SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK | SFGAO_CANRENAME |
                       SFGAO_FOLDER | SFGAO_FILESYSTEM) ==
               ITEM_ATTRIBUTE_MASK);
 
+int item_has_nothing_to_read(const FolderItem* item) {
+    return !item->path || (item->attributes & SFGAO_LINK) || (item->size_high == 0 && item->size_low == 0);
+}
+
 FolderItem* folder_item_new(IMalloc* allocator) {
     if (!allocator) return nullptr;
     auto* item = static_cast<FolderItem*>(allocator->Alloc(sizeof(FolderItem)));

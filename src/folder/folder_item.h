@@ -59,6 +59,11 @@ enum ItemSelectionMark { ITEM_SELECTED = 1, ITEM_BAND_BASE = 2 };
 // 0x8000: 0x80000 would be SFGAO_HIDDEN, which nothing reads.
 constexpr DWORD ITEM_ATTRIBUTE_MASK = 0x60038177;
 
+// 1 when the item has no content a thumbnail could be made of: nothing on
+// disk to read (no path), a shortcut, a folder or an empty file (folders
+// are listed with size 0). The thumbnail worker passes these over; their
+// cells show the shell's icon at once.
+int item_has_nothing_to_read(const FolderItem* item);
 // A zero-filled item with icon_index -1; null when the block cannot be had.
 FolderItem* folder_item_new(IMalloc* allocator);
 // Frees the FolderItem in node's data (nothing for null data): its pidl, its

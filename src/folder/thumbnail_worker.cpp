@@ -230,9 +230,7 @@ void keep_result(ThumbRun& w, FolderItem* item, int position, const ThumbnailRes
 }
 
 bool passed_over(const FolderItem* item, const ThumbRun& w) {
-    if (!item || !item->path) return true;  // nothing on disk to read
-    if (item->attributes & SFGAO_LINK) return true;  // shortcuts get no thumbnail
-    if (item->size_high == 0 && item->size_low == 0) return true;  // folders and empty files
+    if (!item || item_has_nothing_to_read(item)) return true;
     if (item->not_a_picture) return true;
     // A result made for this box is not made again.
     return item->thumbnail_box_width == w.box_width && item->thumbnail_box_height == w.box_height;

@@ -64,9 +64,7 @@ enum class CellPicture { Thumbnail, Icon, Either };
 // What the cell will show, asked without waiting: a paint must not wait for
 // a decoder before its shell calls. While a decoder holds the lock, either.
 CellPicture cell_picture_now(const FolderItem* item) {
-    // The worker passes these over (thumbnail_worker.cpp): nothing to read.
-    if (!item->path || (item->attributes & (SFGAO_FOLDER | SFGAO_LINK)) || (item->size_high == 0 && item->size_low == 0))
-        return CellPicture::Icon;
+    if (item_has_nothing_to_read(item)) return CellPicture::Icon;
     if (!thumbnail_lock_try_enter()) return CellPicture::Either;
     const CellPicture picture = item->thumbnail.bitmap ? CellPicture::Thumbnail
                                 : item->not_a_picture  ? CellPicture::Icon
