@@ -157,12 +157,16 @@ korvane_private_display() {
     export DISPLAY=":$n" KORVANE_PRIVATE_XVFB=$server
 }
 
-# What every end-to-end test runs in: code page 932, the build's Wine
-# prefix (prepared when missing), an X display of its own and a warm
-# wineserver.
+# What every end-to-end test runs in: code page 932, the end-to-end prefix
+# beside the build's one (prepared when missing), an X display of its own
+# and a warm wineserver. The prefix is not the in-process GUI tests': a
+# wineserver keeps one desktop and its active window for all its programs,
+# whatever their displays, and these tests click, focus and close windows
+# while those run beside them.
 korvane_e2e_environment() {
     korvane_japanese_locale
-    export WINEPREFIX=${WINEPREFIX:-$KORVANE_BUILD/wineprefix}
+    local shared=${WINEPREFIX:-$KORVANE_BUILD/wineprefix}
+    export WINEPREFIX=${shared%-e2e}-e2e
     if [ ! -f "$WINEPREFIX/.korvane-ready" ]; then
         "$KORVANE_ROOT/scripts/setup" "$WINEPREFIX" >&2
     fi
