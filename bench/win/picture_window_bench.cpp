@@ -205,7 +205,10 @@ int main(int argc, char** argv) {
     const double jumping_peak = sampler_stop(&jumping);
     picture_scratch_free(&scratch);
     const double loader_median = percentile(loader, 0.5), jump_median = percentile(jumps, 0.5);
+    // A fitted picture's worth: its pixels at the screen's 32 bits. The
+    // window keeps them at 24.
     const double fitted_mb = 3.0 * fitted.width * fitted.height * 4 / 1048576.0;
+    const double kept_mb = 3.0 * double((std::size_t(fitted.width) * 3 + 3) / 4 * 4) * fitted.height / 1048576.0;
     std::printf("photos %d of %ldx%ld, window client %ldx%ld, fitted %dx%d\n", count, first->thumbnail.width,
                 first->thumbnail.height, shown.right, shown.bottom, fitted.width, fitted.height);
     std::printf("next picture, prepared: p50 %.1f ms, p95 %.1f ms, max %.1f ms over %zu steps\n",
@@ -213,9 +216,9 @@ int main(int argc, char** argv) {
     std::printf("jump (End/Home), not prepared: median %.1f ms; loader's reduced decode + resample: median %.1f ms;"
                 " ratio %.2f\n",
                 jump_median, loader_median, loader_median > 0 ? jump_median / loader_median : 0.0);
-    std::printf("private bytes: grid %.1f MB, peak while stepping %.1f MB, added %.1f MB; three fitted pictures %.1f MB;"
-                " ratio %.2f\n",
-                grid_own, stepping_peak, stepping_peak - grid_own, fitted_mb,
+    std::printf("private bytes: grid %.1f MB, peak while stepping %.1f MB, added %.1f MB; three fitted pictures %.1f MB"
+                " (%.1f MB as kept, at 24 bits); ratio %.2f\n",
+                grid_own, stepping_peak, stepping_peak - grid_own, fitted_mb, kept_mb,
                 fitted_mb > 0 ? (stepping_peak - grid_own) / fitted_mb : 0.0);
     std::printf("peak while jumping (the loader's own decodes beside included): added %.1f MB, ratio %.2f\n",
                 jumping_peak - grid_own, fitted_mb > 0 ? (jumping_peak - grid_own) / fitted_mb : 0.0);

@@ -72,12 +72,12 @@ SIZE bitmap_size(HBITMAP bitmap) {
     return SIZE{info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight};
 }
 
-// The 32-bit DIB section scaled by the resampler to width x height; null
-// when it is no such bitmap or memory runs out.
+// The fitted view's 24-bit DIB section scaled by the resampler to width x
+// height, at 24 bits; null when it is no such bitmap or memory runs out.
 HBITMAP scaled_bitmap(HBITMAP bitmap, int width, int height, PictureScratch* scratch) {
     DIBSECTION section{};
     if (GetObjectA(bitmap, sizeof section, &section) != sizeof section || !section.dsBm.bmBits ||
-        section.dsBmih.biBitCount != 32)
+        (section.dsBmih.biBitCount != 24 && section.dsBmih.biBitCount != 32))
         return nullptr;
     const std::uint64_t rows = std::uint64_t(section.dsBm.bmHeight < 0 ? -section.dsBm.bmHeight : section.dsBm.bmHeight);
     const std::uint64_t pixel_bytes = std::uint64_t(section.dsBm.bmWidthBytes) * rows;
@@ -90,7 +90,11 @@ HBITMAP scaled_bitmap(HBITMAP bitmap, int width, int height, PictureScratch* scr
     header.biCompression = BI_RGB;
     std::memcpy(block.get(), &header, sizeof header);
     std::memcpy(block.get() + sizeof header, section.dsBm.bmBits, std::size_t(pixel_bytes));
-    return scale_dib_block(block.get(), bytes, section.dsBm.bmWidth, int(rows), width, height, scratch);
+    HBITMAP scaled = scale_dib_block(block.get(), bytes, section.dsBm.bmWidth, int(rows), width, height, scratch);
+    block.reset();
+    HBITMAP packed = scaled ? dib24_copy(scaled) : nullptr;
+    if (scaled) DeleteObject(scaled);
+    return packed;
 }
 
 DecodedPicture decode(const DecodeWish& wish, PluginList* plugins, PictureScratch* scratch) {

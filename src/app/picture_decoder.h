@@ -28,7 +28,8 @@ struct DecodeWish {
     int upright;
 };
 
-// A finished decode; its bitmap belongs to whoever holds the record.
+// A finished decode; its bitmap (24-bit when fitted, 32-bit at full size)
+// belongs to whoever holds the record.
 struct DecodedPicture {
     DecodeWish wish;
     int made;                   // 1 when a reader made the picture (the bitmap may still be null)

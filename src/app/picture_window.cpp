@@ -27,6 +27,7 @@ constexpr COLORREF kFullScreenBackground = RGB(0, 0, 0);
 constexpr UINT_PTR kHideCursorTimer = 1;
 constexpr UINT kHideCursorAfter = 1500;  // milliseconds of stillness
 constexpr int kArrowPan = 48;            // drawn pixels an arrow key pans by
+constexpr int kRowsABlit = 64;           // the most a 1:1 picture is drawn by at once
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_HSCROLL | WS_VSCROLL;
 
 // A decode the window keeps: the shown picture's, and its neighbours' ahead.
@@ -176,7 +177,8 @@ HBITMAP shown_bitmap(PictureWindowState& state) {
 }
 
 // At most three pictures are kept: the target's (its full-size one in
-// place of its fitted one once made) and the two neighbours' fitted ones.
+// place of its fitted one once made) and the two neighbours' fitted ones,
+// which the loader makes at 24 bits.
 // Anything else goes, the picture drawn last among it only once the target
 // replaces it.
 void trim_kept(PictureWindowState& state) {
@@ -540,7 +542,13 @@ void DrawPicture(HDC dc, HBITMAP bitmap, const PictureZoom& zoom, const RECT& cl
     const int bottom = std::min(zoom.shown_height, zoom.origin_y + int(client.bottom));
     if (right > left && bottom > top) {
         if (source.cx == zoom.shown_width && source.cy == zoom.shown_height) {
-            BitBlt(dc, left - zoom.origin_x, top - zoom.origin_y, right - left, bottom - top, memory, left, top, SRCCOPY);
+            // In bands of rows: a display driver may turn a 24-bit picture
+            // into the screen's format through memory the size of the blit
+            // (Wine's keeps it), which would cost a fourth kept picture.
+            for (int band = top; band < bottom; band += kRowsABlit) {
+                const int rows = std::min(kRowsABlit, bottom - band);
+                BitBlt(dc, left - zoom.origin_x, band - zoom.origin_y, right - left, rows, memory, left, band, SRCCOPY);
+            }
         } else {
             const int sx0 = std::clamp(int(left / per_x), 0, int(source.cx) - 1);
             const int sy0 = std::clamp(int(top / per_y), 0, int(source.cy) - 1);

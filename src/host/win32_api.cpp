@@ -58,10 +58,14 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     if (bits) *bits = nullptr;
     if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
     const BITMAPINFOHEADER& header = info->bmiHeader;
-    if (header.biBitCount != 32 || header.biCompression != BI_RGB || header.biPlanes != 1) return nullptr;
+    if ((header.biBitCount != 32 && header.biBitCount != 24) || header.biCompression != BI_RGB ||
+        header.biPlanes != 1)
+        return nullptr;
     if (header.biWidth <= 0 || header.biHeight == 0) return nullptr;
     std::int64_t height = header.biHeight < 0 ? -std::int64_t(header.biHeight) : header.biHeight;
-    std::uint64_t bytes = std::uint64_t(header.biWidth) * std::uint64_t(height) * 4u;
+    // Rows of whole 4-byte words, as Windows lays them out.
+    const std::uint64_t row_bytes = (std::uint64_t(header.biWidth) * header.biBitCount + 31) / 32 * 4;
+    std::uint64_t bytes = row_bytes * std::uint64_t(height);
     if (bytes > 0x7FFFFFFFu) return nullptr;  // Windows refuses sections of 2 GB and more
     void* pixels = std::calloc(1, bytes);
     if (!pixels) return nullptr;
@@ -74,9 +78,9 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     BITMAP& bm = object->section.dsBm;
     bm.bmWidth = header.biWidth;
     bm.bmHeight = LONG(height);
-    bm.bmWidthBytes = header.biWidth * 4;
+    bm.bmWidthBytes = LONG(row_bytes);
     bm.bmPlanes = 1;
-    bm.bmBitsPixel = 32;
+    bm.bmBitsPixel = header.biBitCount;
     bm.bmBits = pixels;
     object->section.dsBmih = header;
     object->section.dsBmih.biSizeImage = DWORD(bytes);

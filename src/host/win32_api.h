@@ -129,8 +129,8 @@ using HANDLE = void*;
 
 #define DIB_RGB_COLORS 0u
 
-// Only what make_dib32 asks for: no device context, a 32-bit BI_RGB header,
-// no file mapping. Pixels are zero-filled, as on Windows.
+// Only what make_dib32 and make_dib24 ask for: no device context, a 32- or
+// 24-bit BI_RGB header, no file mapping. Pixels are zero-filled, as on Windows.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 BOOL DeleteObject(HGDIOBJ object);
 int GetObject(HGDIOBJ object, int size, LPVOID out);

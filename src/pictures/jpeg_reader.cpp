@@ -208,13 +208,13 @@ JDIMENSION scaled_part(JDIMENSION side, int factor) {
 // the part of the decoded picture the scaler reads (for the loader, whose
 // block never leaves it), decoded at 1/2, 1/4 or 1/8 for a thumbnail or at
 // M/8 for a fitted view; or no block at all, the rows scaled into the
-// fitted bitmap as they are decoded.
-enum JpegLayout { JPEG_FULL_SIZE_BLOCK, JPEG_SCALED_PART, JPEG_FITTED_PART, JPEG_FITTED_ROWS };
+// fitted bitmap (32 or 24 bits a pixel) as they are decoded.
+enum JpegLayout { JPEG_FULL_SIZE_BLOCK, JPEG_SCALED_PART, JPEG_FITTED_PART, JPEG_FITTED_ROWS, JPEG_FITTED_ROWS_24 };
 
 struct JpegDecode {
     void* block;
     std::size_t block_bytes;
-    HBITMAP bitmap;    // JPEG_FITTED_ROWS only
+    HBITMAP bitmap;    // JPEG_FITTED_ROWS and JPEG_FITTED_ROWS_24 only
     JDIMENSION width;  // the picture's own size
     JDIMENSION height;
     int factor;
@@ -222,7 +222,7 @@ struct JpegDecode {
 
 // Decodes the JPEG file as `layout` says: into a block, from scratch when
 // given (then every byte of the block is written), else a fresh zero-filled
-// GlobalAlloc block; or, for JPEG_FITTED_ROWS, into a bitmap fitted to the
+// GlobalAlloc block; or, for the fitted rows, into a bitmap fitted to the
 // box. 0 when the file is refused.
 int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layout, PictureScratch* scratch,
                 JpegDecode* result) {
@@ -258,7 +258,8 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     jpeg_read_header(&decoder, TRUE);
 
     const std::uint64_t image_pixels = std::uint64_t(decoder.image_width) * decoder.image_height;
-    const int fitted_layout = layout == JPEG_FITTED_PART || layout == JPEG_FITTED_ROWS;
+    const int fitted_rows = layout == JPEG_FITTED_ROWS || layout == JPEG_FITTED_ROWS_24;
+    const int fitted_layout = layout == JPEG_FITTED_PART || fitted_rows;
     const ThumbnailSize fitted = fit_into_box(int(std::min<JDIMENSION>(decoder.image_width, INT32_MAX)),
                                               int(std::min<JDIMENSION>(decoder.image_height, INT32_MAX)),
                                               box_width, box_height);
@@ -303,15 +304,21 @@ int decode_jpeg(std::FILE* file, int box_width, int box_height, JpegLayout layou
     decoder.do_block_smoothing = FALSE;
     jpeg_start_decompress(&decoder);
 
-    if (layout == JPEG_FITTED_ROWS) {
+    if (fitted_rows) {
         // A sample row and a pixel row; 4 bytes a pixel hold any sample row.
         JSAMPARRAY rows = (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder), JPOOL_IMAGE,
                                                        decoder.output_width * 4, 2);
         void* pixels = nullptr;
-        bitmap = make_dib32(fitted.width, fitted.height, &pixels);
-        scaler = bitmap ? row_scaler_start(int(block_width), int(block_height), fitted.width, fitted.height,
-                                           static_cast<RGBQUAD*>(pixels))
-                        : nullptr;
+        const int packed = layout == JPEG_FITTED_ROWS_24;
+        bitmap = packed ? make_dib24(fitted.width, fitted.height, &pixels)
+                        : make_dib32(fitted.width, fitted.height, &pixels);
+        if (bitmap && packed) {
+            scaler = row_scaler_start_24(int(block_width), int(block_height), fitted.width, fitted.height,
+                                         static_cast<BYTE*>(pixels));
+        } else if (bitmap) {
+            scaler = row_scaler_start(int(block_width), int(block_height), fitted.width, fitted.height,
+                                      static_cast<RGBQUAD*>(pixels));
+        }
         if (!scaler) {
             jpeg_destroy_decompress(&decoder);
             if (bitmap) DeleteObject(bitmap);
@@ -385,10 +392,11 @@ int read_jpeg_fitted_to_scratch(std::FILE* file, int box_width, int box_height, 
     return 1;
 }
 
-HBITMAP read_jpeg_fitted(std::FILE* file, int box_width, int box_height, PictureScratch* scratch, LONG* width,
-                         LONG* height) {
+HBITMAP read_jpeg_fitted(std::FILE* file, int box_width, int box_height, int pixel_bits, PictureScratch* scratch,
+                         LONG* width, LONG* height) {
     JpegDecode decoded{};
-    if (!decode_jpeg(file, box_width, box_height, JPEG_FITTED_ROWS, scratch, &decoded)) return nullptr;
+    const JpegLayout layout = pixel_bits == 24 ? JPEG_FITTED_ROWS_24 : JPEG_FITTED_ROWS;
+    if (!decode_jpeg(file, box_width, box_height, layout, scratch, &decoded)) return nullptr;
     *width = LONG(decoded.width);
     *height = LONG(decoded.height);
     return decoded.bitmap;

@@ -34,11 +34,11 @@ int read_jpeg_to_scratch(std::FILE* file, int box_width, int box_height, Picture
 int read_jpeg_fitted_to_scratch(std::FILE* file, int box_width, int box_height, PictureScratch* scratch,
                                 ScratchPicture* picture);
 
-// The same decode scaled as it goes, row by row, into a 32-bit bitmap of
-// the picture fitted whole into the box (fit_into_box of its own size), so
-// that no block of the decoded picture is held: the pixels are those the
-// resampler makes from read_jpeg_fitted_to_scratch's block. The picture's
-// own size goes to *width and *height. Null when the file is refused, memory
-// runs out or the scratch's stop is seen.
-HBITMAP read_jpeg_fitted(std::FILE* file, int box_width, int box_height, PictureScratch* scratch, LONG* width,
-                         LONG* height);
+// The same decode scaled as it goes, row by row, into a bitmap of the
+// picture fitted whole into the box (fit_into_box of its own size), so that
+// no block of the decoded picture is held: the pixels are those the
+// resampler makes from read_jpeg_fitted_to_scratch's block, at pixel_bits
+// 32 or 24 a pixel. The picture's own size goes to *width and *height. Null
+// when the file is refused, memory runs out or the scratch's stop is seen.
+HBITMAP read_jpeg_fitted(std::FILE* file, int box_width, int box_height, int pixel_bits, PictureScratch* scratch,
+                         LONG* width, LONG* height);

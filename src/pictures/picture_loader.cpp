@@ -30,6 +30,11 @@ std::int64_t magnitude(LONG value) {
     return std::min<std::int64_t>(value < 0 ? -std::int64_t(value) : value, INT_MAX);
 }
 
+int bitmap_pixel_bits(HBITMAP bitmap) {
+    BITMAP bm{};
+    return GetObject(bitmap, sizeof bm, &bm) ? bm.bmBitsPixel : 0;
+}
+
 }  // namespace
 
 PackedDib read_picture_file(const PathChar* path, int box_width, int box_height, int* reduction_factor) {
@@ -92,8 +97,9 @@ void keep_first_bytes(std::FILE*, FirstBytes*) {}
 // be read at all). Then, when first_bytes is given, the first bytes of a
 // file it did not read.
 // For the fitted view (fitted_view), a JPEG is decoded at its finer scale,
-// and one stored upright straight into *fitted, a bitmap fitted to the box,
-// with no block (picture then gives only the picture's size).
+// and one stored upright straight into *fitted, a bitmap fitted to the box
+// (24-bit, as the view keeps it, or 32-bit at the full size), with no block
+// (picture then gives only the picture's size).
 int read_picture_to_scratch(const PathChar* path, int box_width, int box_height, int upright, int fitted_view,
                             PictureScratch* scratch, ScratchPicture* picture, PictureFormat* format, int* opened,
                             HBITMAP* fitted, FirstBytes* first_bytes) {
@@ -108,7 +114,8 @@ int read_picture_to_scratch(const PathChar* path, int box_width, int box_height,
     int read = 0;
     if (fitted_view && *format == PictureFormat::Jpeg && orientation == 1) {
         LONG width = 0, height = 0;
-        *fitted = read_jpeg_fitted(file, box_width, box_height, scratch, &width, &height);
+        const int pixel_bits = box_width > 0 && box_height > 0 ? 24 : 32;
+        *fitted = read_jpeg_fitted(file, box_width, box_height, pixel_bits, scratch, &width, &height);
         if (!*fitted) keep_first_bytes(file, first_bytes);
         std::fclose(file);
         *picture = ScratchPicture{nullptr, 0, width, height};
@@ -223,6 +230,15 @@ int make_picture(const PathChar* path, int box_width, int box_height, ThumbnailR
     }
 #endif
     if (scratch) picture_scratch_trim(scratch);
+    // The fitted view keeps its pictures at 24 bits. The copy is made once
+    // the block is given back, so a large picture's block, bitmap and copy
+    // are never held at once.
+    if (fitted_view && bitmap && box_width > 0 && box_height > 0 && !stopped() && bitmap_pixel_bits(bitmap) == 32) {
+        if (!scratch) picture_scratch_free(memory);
+        HBITMAP packed = dib24_copy(bitmap);
+        DeleteObject(bitmap);
+        bitmap = packed;
+    }
     if (read && stopped()) {
         if (bitmap) DeleteObject(bitmap);
         read = 0;

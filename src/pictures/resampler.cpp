@@ -434,6 +434,15 @@ int shrink_y_from(int width, int sh, RGBQUAD* target, int th, RowOf&& row_of,
     return shrink_y_streamed<std::uint32_t>(span.table, width, sh, target, th, row_of, scratch);
 }
 
+// A 32-bit row's blue, green and red into a 24-bit row.
+void pack_row_24(const RGBQUAD* row, std::size_t width, BYTE* out) {
+    for (std::size_t x = 0; x < width; ++x, out += 3) {
+        out[0] = row[x].rgbBlue;
+        out[1] = row[x].rgbGreen;
+        out[2] = row[x].rgbRed;
+    }
+}
+
 // The same y shrink fed the other way, top row first, as a decoder makes
 // the rows: target row i is finished when its run's first row p_i arrives,
 // the row p_(i+1) above the run, which it blends toward last, having been
@@ -447,8 +456,9 @@ struct YShrinkDown {
     int sh;
     Sum* sums;          // 4 * width: the current run's
     RGBQUAD* above;     // a copy of row p_(i+1) of the target row being gathered
-    RGBQUAD* target;
+    RGBQUAD* target;    // the 32-bit target, or for a 24-bit one the row each is made in
     int next;           // the target row being gathered, from the top one down; -1 when all are done
+    BYTE* rows24;       // the 24-bit target's rows, or null
 };
 
 template <typename Sum>
@@ -467,7 +477,7 @@ void feed_row_down(YShrinkDown<Sum>& shrink, const RGBQUAD* row, int y) {
             for (std::size_t e = 0; e < 4 * width; ++e) sums[e] += bytes[e];
         }
         if (y != first) return;
-        RGBQUAD* out = shrink.target + std::size_t(i) * width;
+        RGBQUAD* out = shrink.rows24 ? shrink.target : shrink.target + std::size_t(i) * width;
         if (last > first) {
             average_sums(shrink.sums, Sum(last - first), width, out);
         } else {
@@ -476,6 +486,7 @@ void feed_row_down(YShrinkDown<Sum>& shrink, const RGBQUAD* row, int y) {
         if (shrink.span.fractions[i] != 0 && first < shrink.sh) blend_row(out, row, width, shrink.span.fractions[i]);
         if (last < shrink.sh && shrink.span.fractions[i + 1] != 0)
             blend_row(out, shrink.above, width, shrink.span.fractions[i + 1]);
+        if (shrink.rows24) pack_row_24(out, width, shrink.rows24 + std::size_t(i) * dib24_row_bytes(int(width)));
         std::fill(shrink.sums, shrink.sums + 4 * width, Sum(0));
         --shrink.next;
     }
@@ -515,16 +526,21 @@ int magnitude(int value) { return value < 0 ? -value : value; }
 
 }  // namespace
 
-HBITMAP make_dib32(int width, int height, void** pixels) {
+std::size_t dib24_row_bytes(int width) { return (std::size_t(width) * 3 + 3) / 4 * 4; }
+
+namespace {
+
+// A bottom-up BI_RGB DIB section of rows row_bytes long.
+HBITMAP make_dib(int width, int height, WORD pixel_bits, std::size_t row_bytes, void** pixels) {
     if (pixels) *pixels = nullptr;
     if (width <= 0 || height <= 0) return nullptr;
-    if (std::uint64_t(width) * std::uint64_t(height) * 4 > packed_dib_max_bytes) return nullptr;
+    if (std::uint64_t(row_bytes) * std::uint64_t(height) > packed_dib_max_bytes) return nullptr;
     BITMAPINFO info{};
     info.bmiHeader.biSize = 40;
     info.bmiHeader.biWidth = width;
     info.bmiHeader.biHeight = height;
     info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biBitCount = pixel_bits;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -534,6 +550,32 @@ HBITMAP make_dib32(int width, int height, void** pixels) {
     }
     if (pixels) *pixels = bits;
     return bitmap;
+}
+
+}  // namespace
+
+HBITMAP make_dib32(int width, int height, void** pixels) {
+    return make_dib(width, height, 32, width > 0 ? std::size_t(width) * 4 : 0, pixels);
+}
+
+HBITMAP make_dib24(int width, int height, void** pixels) {
+    return make_dib(width, height, 24, width > 0 ? dib24_row_bytes(width) : 0, pixels);
+}
+
+HBITMAP dib24_copy(HBITMAP dib32) {
+    DIBSECTION section{};
+    if (!dib32 || GetObject(dib32, sizeof section, &section) != int(sizeof section) || !section.dsBm.bmBits ||
+        section.dsBm.bmBitsPixel != 32 || section.dsBm.bmWidth <= 0)
+        return nullptr;
+    const int width = section.dsBm.bmWidth, height = magnitude(section.dsBm.bmHeight);
+    void* bits = nullptr;
+    HBITMAP copy = make_dib24(width, height, &bits);
+    if (!copy) return nullptr;
+    const auto* from = static_cast<const RGBQUAD*>(section.dsBm.bmBits);
+    for (int y = 0; y < height; ++y)
+        pack_row_24(from + std::size_t(y) * std::size_t(width), std::size_t(width),
+                    static_cast<BYTE*>(bits) + std::size_t(y) * dib24_row_bytes(width));
+    return copy;
 }
 
 RGBQUAD* pixel_at(RGBQUAD* pixels, int x, int y, int width, int height) {
@@ -726,7 +768,9 @@ int scale_dib_into(const DibDecoder& opened, int sw, int sh, int tw, int th, RGB
 // when the height stays, else into the downward y shrink.
 struct RowScaler {
     int sw, sh, tw, th;
-    RGBQUAD* pixels;
+    RGBQUAD* pixels;  // the 32-bit target, or for a 24-bit one the row each is made in
+    BYTE* rows24;     // the 24-bit target's rows, or null
+    MallocPtr<RGBQUAD> made_row;
     int y;  // the row the next one fed is, counted from the bottom
     XPass x_pass;
     MallocPtr<RGBQUAD> x_row;
@@ -740,17 +784,25 @@ struct RowScaler {
     ~RowScaler() { free_span_table(&span); }
 };
 
-RowScaler* row_scaler_start(int sw, int sh, int tw, int th, RGBQUAD* pixels) {
-    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0 || sh < th || !pixels) return nullptr;
+namespace {
+
+RowScaler* start_row_scaler(int sw, int sh, int tw, int th, RGBQUAD* pixels, BYTE* rows24) {
+    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0 || sh < th || (!pixels && !rows24)) return nullptr;
     std::unique_ptr<RowScaler> scaler(new (std::nothrow) RowScaler{});
     if (!scaler) return nullptr;
     scaler->sw = sw;
     scaler->sh = sh;
     scaler->tw = tw;
     scaler->th = th;
-    scaler->pixels = pixels;
     scaler->y = sh - 1;
     const std::size_t w = std::size_t(tw);
+    scaler->rows24 = rows24;
+    if (rows24) {
+        scaler->made_row = allocate_zeroed<RGBQUAD>(w);
+        if (!scaler->made_row) return nullptr;
+        pixels = scaler->made_row.get();
+    }
+    scaler->pixels = pixels;
     if (sw != tw) {
         scaler->x_row = allocate_zeroed<RGBQUAD>(w);
         if (!scaler->x_row || !make_x_pass(sw, tw, &scaler->x_pass)) return nullptr;
@@ -766,11 +818,21 @@ RowScaler* row_scaler_start(int sw, int sh, int tw, int th, RGBQUAD* pixels) {
         }
         if (!scaler->above || (!scaler->sums64 && !scaler->sums32)) return nullptr;
         scaler->down32 = YShrinkDown<std::uint32_t>{scaler->span, w, sh, scaler->sums32.get(),
-                                                    scaler->above.get(), pixels, th - 1};
+                                                    scaler->above.get(), pixels, th - 1, rows24};
         scaler->down64 = YShrinkDown<std::uint64_t>{scaler->span, w, sh, scaler->sums64.get(),
-                                                    scaler->above.get(), pixels, th - 1};
+                                                    scaler->above.get(), pixels, th - 1, rows24};
     }
     return scaler.release();
+}
+
+}  // namespace
+
+RowScaler* row_scaler_start(int sw, int sh, int tw, int th, RGBQUAD* pixels) {
+    return start_row_scaler(sw, sh, tw, th, pixels, nullptr);
+}
+
+RowScaler* row_scaler_start_24(int sw, int sh, int tw, int th, BYTE* rows) {
+    return start_row_scaler(sw, sh, tw, th, nullptr, rows);
 }
 
 void row_scaler_feed(RowScaler* scaler, const RGBQUAD* row) {
@@ -782,7 +844,9 @@ void row_scaler_feed(RowScaler* scaler, const RGBQUAD* row) {
         scaled = scaler->x_row.get();
     }
     const std::size_t w = std::size_t(scaler->tw);
-    if (scaler->sh == scaler->th) {
+    if (scaler->sh == scaler->th && scaler->rows24) {
+        pack_row_24(scaled, w, scaler->rows24 + std::size_t(y) * dib24_row_bytes(scaler->tw));
+    } else if (scaler->sh == scaler->th) {
         std::memcpy(scaler->pixels + std::size_t(y) * w, scaled, w * sizeof *scaled);
     } else if (scaler->wide_sums) {
         feed_row_down(scaler->down64, scaled, y);

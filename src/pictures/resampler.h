@@ -14,6 +14,15 @@
 // than packed_dib_max_bytes, or when it cannot be made.
 HBITMAP make_dib32(int width, int height, void** pixels);
 
+// The same at 24 bits a pixel: blue, green, red, each row padded to whole
+// 4-byte words (dib24_row_bytes). A quarter less memory for a picture
+// kept to be shown, which needs no fourth byte.
+HBITMAP make_dib24(int width, int height, void** pixels);
+std::size_t dib24_row_bytes(int width);
+// A 24-bit copy of a 32-bit DIB section's pixels, the same rows; null when
+// it is no such bitmap or memory runs out. The original stays the caller's.
+HBITMAP dib24_copy(HBITMAP dib32);
+
 // The top-left sw x sh part of packed, scaled to tw x th; null when a side is
 // 0, the header describes nothing drawable, or memory runs out. Sizes count by
 // magnitude; the picture's row order comes from its own header. The PackedDib
@@ -50,6 +59,9 @@ int scale_dib_into(const DibDecoder& decoder, int sw, int sh, int tw, int th, RG
 struct RowScaler;
 // Null for a side of 0 or less, sh < th, or when memory runs out.
 RowScaler* row_scaler_start(int sw, int sh, int tw, int th, RGBQUAD* pixels);
+// The same pixels into the caller's 24-bit rows of a make_dib24 bitmap of
+// tw x th, bottom row first.
+RowScaler* row_scaler_start_24(int sw, int sh, int tw, int th, BYTE* rows);
 // The next row down, sw pixels; rows past the sh-th are passed over.
 void row_scaler_feed(RowScaler* scaler, const RGBQUAD* row);
 // Frees the scaler; 1 when all sh rows were fed and every target row is

@@ -181,16 +181,33 @@ Bytes textured_jpeg(int width, int height, J_COLOR_SPACE space, bool progressive
     return encode_jpeg(picture);
 }
 
+// A 32- or 24-bit bitmap's pixels as 32-bit words, the fourth byte 0 for 24.
 std::vector<std::uint32_t> pixels_of(HBITMAP bitmap) {
     BITMAP bm{};
     if (!bitmap || !GetObject(bitmap, sizeof bm, &bm) || !bm.bmBits) return {};
-    const auto* first = static_cast<const std::uint32_t*>(bm.bmBits);
-    return std::vector<std::uint32_t>(first, first + std::size_t(bm.bmWidth) * std::size_t(bm.bmHeight));
+    if (bm.bmBitsPixel != 32 && bm.bmBitsPixel != 24) return {};
+    std::vector<std::uint32_t> pixels;
+    const std::size_t bytes_a_pixel = bm.bmBitsPixel / 8;
+    for (LONG y = 0; y < bm.bmHeight; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(bm.bmBits) + std::size_t(y) * std::size_t(bm.bmWidthBytes);
+        for (LONG x = 0; x < bm.bmWidth; ++x) {
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, row + std::size_t(x) * bytes_a_pixel, bytes_a_pixel);
+            pixels.push_back(pixel);
+        }
+    }
+    return pixels;
+}
+
+int pixel_bits_of(HBITMAP bitmap) {
+    BITMAP bm{};
+    return bitmap && GetObject(bitmap, sizeof bm, &bm) ? bm.bmBitsPixel : 0;
 }
 
 // The fitted view decodes a JPEG at M/8, the smallest not below the fit,
 // and scales it as it decodes: bit for bit what the resampler makes from
-// that reduced decode, fitted from the picture's own size.
+// that reduced decode, fitted from the picture's own size, kept at 24 bits
+// (the full size at 32).
 TEST(MakeFittedPicture, ScaledAsDecodedIsTheResamplersPictureOfTheReducedDecode) {
     struct Case {
         const char* name;
@@ -203,6 +220,7 @@ TEST(MakeFittedPicture, ScaledAsDecodedIsTheResamplersPictureOfTheReducedDecode)
         {"3 eighths", textured_jpeg(1600, 1200, JCS_RGB), 500, 600, 450, 500, 375},
         {"just above 1/2", textured_jpeg(1600, 1200, JCS_RGB), 801, 1000, 750, 801, 600},
         {"exactly 1/4", textured_jpeg(1600, 1200, JCS_RGB), 400, 400, 300, 400, 300},
+        {"exactly 3/4, nothing left to scale", textured_jpeg(1600, 1200, JCS_RGB), 1200, 1200, 900, 1200, 900},
         {"tall, odd sides", textured_jpeg(479, 641, JCS_RGB), 300, 239, 320, 224, 300},
         {"gray", textured_jpeg(1603, 1201, JCS_GRAYSCALE), 700, 801, 600, 700, 524},
         {"CMYK", textured_jpeg(1000, 700, JCS_CMYK), 333, 375, 262, 333, 233},
@@ -221,6 +239,7 @@ TEST(MakeFittedPicture, ScaledAsDecodedIsTheResamplersPictureOfTheReducedDecode)
         BitmapSize size = size_of(result.bitmap);
         EXPECT_EQ(size.width, c.fitted_width);
         EXPECT_EQ(size.height, c.fitted_height);
+        EXPECT_EQ(pixel_bits_of(result.bitmap), c.box ? 24 : 32);
         // No block of the reduced picture was held for it.
         EXPECT_EQ(scratch.block.capacity, 0u);
 
@@ -236,10 +255,42 @@ TEST(MakeFittedPicture, ScaledAsDecodedIsTheResamplersPictureOfTheReducedDecode)
         EXPECT_EQ(header->biHeight, c.part_height);
         HBITMAP expected = scale_dib_block(reduced.block, reduced.block_bytes, header->biWidth, header->biHeight,
                                            c.fitted_width, c.fitted_height, &scratch);
-        EXPECT_TRUE(pixels_of(result.bitmap) == pixels_of(expected));
+        const std::vector<std::uint32_t> made = pixels_of(result.bitmap);
+        EXPECT_FALSE(made.empty());
+        EXPECT_TRUE(made == pixels_of(expected));
         if (expected) DeleteObject(expected);
         if (result.bitmap) DeleteObject(result.bitmap);
         picture_scratch_free(&scratch);
+    }
+}
+
+// A picture no reader scales as it decodes is fitted as a thumbnail is,
+// then kept at 24 bits with the same pixels; at its full size it stays at 32.
+TEST(MakeFittedPicture, OtherFormatsKeepTheThumbnailsPixelsAt24Bits) {
+    TempDir dir;
+    PngPicture picture;
+    picture.width = 301;
+    picture.height = 203;
+    for (png_uint_32 y = 0; y < picture.height; ++y) {
+        Bytes row;
+        for (png_uint_32 x = 0; x < picture.width; ++x)
+            row.insert(row.end(), {BYTE(x * 7 + y), BYTE(x ^ (y * 3)), BYTE(x * y >> 3)});
+        picture.rows.push_back(row);
+    }
+    const std::string path = dir.file("picture.png");
+    ASSERT_TRUE(write_file_bytes(path, encode_png(picture)));
+    for (int box : {150, 0}) {
+        SCOPED_TRACE(box);
+        ThumbnailResult fitted{}, thumbnail{};
+        ASSERT_EQ(make_fitted_picture(picture_path(path).c_str(), box, box, &fitted), 1);
+        ASSERT_EQ(make_thumbnail(picture_path(path).c_str(), box, box, &thumbnail), 1);
+        EXPECT_EQ(pixel_bits_of(fitted.bitmap), box ? 24 : 32);
+        EXPECT_EQ(size_of(fitted.bitmap).width, box ? 150 : 301);
+        const std::vector<std::uint32_t> made = pixels_of(fitted.bitmap);
+        EXPECT_FALSE(made.empty());
+        EXPECT_TRUE(made == pixels_of(thumbnail.bitmap));
+        if (fitted.bitmap) DeleteObject(fitted.bitmap);
+        if (thumbnail.bitmap) DeleteObject(thumbnail.bitmap);
     }
 }
 
@@ -255,7 +306,7 @@ TEST(MakeFittedPicture, HoldsLittleBesideTheFittedBitmap) {
     allocation_meter_start();
     ASSERT_EQ(make_fitted_picture(picture_path(path).c_str(), 636, 636, &result, nullptr, &scratch), 1);
     const std::uint64_t peak = allocation_meter_peak_bytes();
-    const std::uint64_t bitmap = std::uint64_t(636) * 477 * 4;
+    const std::uint64_t bitmap = std::uint64_t(dib24_row_bytes(636)) * 477;
     EXPECT_EQ(size_of(result.bitmap).height, 477);
     EXPECT_LT(peak, bitmap + (std::uint64_t(512) << 10)) << "peak " << peak << ", bitmap " << bitmap;
     if (result.bitmap) DeleteObject(result.bitmap);

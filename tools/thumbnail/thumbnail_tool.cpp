@@ -43,7 +43,8 @@ constexpr char usage_text[] =
     "  --view     the picture as the picture window shows it fitted into the\n"
     "             box: a JPEG is reduced in its decoder by M/8 rather than\n"
     "             by 2, 4 or 8 before it is scaled\n"
-    "  -o DIR     write each thumbnail into DIR as a 32-bit BMP named after\n"
+    "  -o DIR     write each thumbnail into DIR as a BMP (32-bit; 24-bit for\n"
+    "             --view into a box, as the window keeps it) named after\n"
     "             the file: NAME.bmp for the file NAME; when an earlier file\n"
     "             of the same run was given that name, NAME.2.bmp, then\n"
     "             NAME.3.bmp, and so on. An existing file is never replaced:\n"
@@ -232,12 +233,13 @@ WriteResult write_new_file(const PathString& path, const std::uint8_t* header, s
 #endif
 }
 
-// The bitmap as a BMP file: a 32-bit DIB section is bottom-up without row
-// filler, exactly the pixel layout of a 32-bit BMP.
+// The bitmap as a BMP file: a 32- or 24-bit DIB section is bottom-up, its
+// rows padded to whole 4-byte words, exactly the pixel layout of a BMP.
 WriteResult write_bmp(const PathString& path, HBITMAP bitmap) {
     BITMAP bm{};
-    if (!GetObject(bitmap, sizeof bm, &bm) || !bm.bmBits || bm.bmBitsPixel != 32) return not_written;
-    std::uint32_t image_bytes = std::uint32_t(bm.bmWidth) * 4u * std::uint32_t(bm.bmHeight);
+    if (!GetObject(bitmap, sizeof bm, &bm) || !bm.bmBits || (bm.bmBitsPixel != 32 && bm.bmBitsPixel != 24))
+        return not_written;
+    std::uint32_t image_bytes = std::uint32_t(bm.bmWidthBytes) * std::uint32_t(bm.bmHeight);
     std::uint8_t header[54] = {};
     put_le(header + 0, 0x4D42, 2);
     put_le(header + 2, 54 + image_bytes, 4);
@@ -246,7 +248,7 @@ WriteResult write_bmp(const PathString& path, HBITMAP bitmap) {
     put_le(header + 18, std::uint32_t(bm.bmWidth), 4);
     put_le(header + 22, std::uint32_t(bm.bmHeight), 4);
     put_le(header + 26, 1, 2);
-    put_le(header + 28, 32, 2);
+    put_le(header + 28, bm.bmBitsPixel, 2);
     put_le(header + 34, image_bytes, 4);
     return write_new_file(path, header, sizeof header, bm.bmBits, image_bytes);
 }
