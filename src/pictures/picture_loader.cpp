@@ -230,9 +230,9 @@ int make_picture(const PathChar* path, int box_width, int box_height, ThumbnailR
     }
 #endif
     if (scratch) picture_scratch_trim(scratch);
-    // The fitted view keeps its pictures at 24 bits. The copy is made once
-    // the block is given back, so a large picture's block, bitmap and copy
-    // are never held at once.
+    // The fitted view keeps its pictures at 24 bits. The copy is made after
+    // the scratch has given back a block larger than it keeps, so a large
+    // picture's block, bitmap and copy are not held at once.
     if (fitted_view && bitmap && box_width > 0 && box_height > 0 && !stopped() && bitmap_pixel_bits(bitmap) == 32) {
         if (!scratch) picture_scratch_free(memory);
         HBITMAP packed = dib24_copy(bitmap);

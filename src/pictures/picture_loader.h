@@ -72,7 +72,9 @@ int make_thumbnail(const PathChar* path, int box_width, int box_height, Thumbnai
 // orientation is not applied) it is scaled row by row as it is decoded, so
 // that no block of the reduced picture is held. The bitmap is the
 // resampler's from that reduced picture, fitted from the picture's own
-// size. Thumbnails are not made this way: their bits stay those above.
+// size, kept at 24 bits (the picture window holds three such); at the full
+// size it is 32-bit. Thumbnails are not made this way: their bits stay
+// those above.
 int make_fitted_picture(const PathChar* path, int box_width, int box_height, ThumbnailResult* result,
                         PluginList* plugins = nullptr, PictureScratch* scratch = nullptr, int upright = 1,
                         ThumbnailRefusal* refusal = nullptr);
