@@ -179,10 +179,14 @@ e2e_activate() { # window
     local target=$1 try WIDTH HEIGHT X Y SCREEN WINDOW
     for try in 1 2 3; do
         eval "$(xdotool getwindowgeometry --shell "$target" 2>/dev/null)" || break
+        # The X focus may have been left on the dialog's window, now gone,
+        # where no click moves it: it is given to the window first.
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ] ||
+            timeout 5 xdotool windowfocus --sync "$target" 2>/dev/null || true
         xdotool mousemove --window "$target" $((WIDTH / 2)) $((HEIGHT - 6)) click 1
         e2e_until '[ "$(xdotool getwindowfocus 2>/dev/null)" = "$target" ]' 3 && return 0
     done
-    fail "window $target did not become active again"
+    fail "window $target did not become active again (the focus is on $(xdotool getwindowfocus 2>/dev/null))"
 }
 
 # Alt+F4 to the window of the last start (pid, window, app), then up to 10 s

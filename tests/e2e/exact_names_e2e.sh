@@ -71,7 +71,7 @@ bmp "$work/umlaut/ä.bmp" 40
 write_ini "$work/app" "$work/umlaut" 0
 e2e_start_korvane "$work/app" umlaut
 by_size
-e2e_keys "$window" key End shift+Delete
+e2e_keys "$window" key End keydown shift key Delete keyup shift
 answer_question
 e2e_wait_for '[ ! -e "$work/umlaut/ä.bmp" ]' "Shift+Delete left ä.bmp in place"
 [ -f "$work/umlaut/a.bmp" ] || fail "Shift+Delete on ä.bmp deleted a.bmp"
