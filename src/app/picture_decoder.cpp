@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <new>
 
 #include "app/picture_zoom.h"
+#include "pictures/dib_decoder.h"
 #include "pictures/resampler.h"
 
 #include "pictures/picture_scratch.h"
@@ -73,7 +72,8 @@ SIZE bitmap_size(HBITMAP bitmap) {
 }
 
 // The fitted view's 24-bit DIB section scaled by the resampler to width x
-// height, at 24 bits; null when it is no such bitmap or memory runs out.
+// height, at 24 bits, read in place; null when it is no such bitmap or
+// memory runs out.
 HBITMAP scaled_bitmap(HBITMAP bitmap, int width, int height, PictureScratch* scratch) {
     DIBSECTION section{};
     if (GetObjectA(bitmap, sizeof section, &section) != sizeof section || !section.dsBm.bmBits ||
@@ -81,17 +81,15 @@ HBITMAP scaled_bitmap(HBITMAP bitmap, int width, int height, PictureScratch* scr
         return nullptr;
     const std::uint64_t rows = std::uint64_t(section.dsBm.bmHeight < 0 ? -section.dsBm.bmHeight : section.dsBm.bmHeight);
     const std::uint64_t pixel_bytes = std::uint64_t(section.dsBm.bmWidthBytes) * rows;
-    if (pixel_bytes > SIZE_MAX - sizeof(BITMAPINFOHEADER)) return nullptr;
-    const std::size_t bytes = sizeof(BITMAPINFOHEADER) + std::size_t(pixel_bytes);
-    std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[bytes]);
-    if (!block) return nullptr;
+    if (pixel_bytes > SIZE_MAX) return nullptr;
     BITMAPINFOHEADER header = section.dsBmih;
     header.biSizeImage = DWORD(pixel_bytes);
     header.biCompression = BI_RGB;
-    std::memcpy(block.get(), &header, sizeof header);
-    std::memcpy(block.get() + sizeof header, section.dsBm.bmBits, std::size_t(pixel_bytes));
-    HBITMAP scaled = scale_dib_block(block.get(), bytes, section.dsBm.bmWidth, int(rows), width, height, scratch);
-    block.reset();
+    DibDecoder decoder;
+    if (!dib_decoder_open_parts(&header, sizeof header, static_cast<const BYTE*>(section.dsBm.bmBits),
+                                std::size_t(pixel_bytes), &decoder))
+        return nullptr;
+    HBITMAP scaled = scale_dib(decoder, section.dsBm.bmWidth, int(rows), width, height, scratch);
     HBITMAP packed = scaled ? dib24_copy(scaled) : nullptr;
     if (scaled) DeleteObject(scaled);
     return packed;

@@ -30,11 +30,6 @@ std::int64_t magnitude(LONG value) {
     return std::min<std::int64_t>(value < 0 ? -std::int64_t(value) : value, INT_MAX);
 }
 
-int bitmap_pixel_bits(HBITMAP bitmap) {
-    BITMAP bm{};
-    return GetObject(bitmap, sizeof bm, &bm) ? bm.bmBitsPixel : 0;
-}
-
 }  // namespace
 
 PackedDib read_picture_file(const PathChar* path, int box_width, int box_height, int* reduction_factor) {
@@ -230,10 +225,11 @@ int make_picture(const PathChar* path, int box_width, int box_height, ThumbnailR
     }
 #endif
     if (scratch) picture_scratch_trim(scratch);
-    // The fitted view keeps its pictures at 24 bits. The copy is made after
-    // the scratch has given back a block larger than it keeps, so a large
-    // picture's block, bitmap and copy are not held at once.
-    if (fitted_view && bitmap && box_width > 0 && box_height > 0 && !stopped() && bitmap_pixel_bits(bitmap) == 32) {
+    // The fitted view keeps its pictures at 24 bits; only the JPEG rows
+    // come so. The copy is made after the scratch has given back a block
+    // larger than it keeps, so a large picture's block, bitmap and copy are
+    // not held at once.
+    if (fitted_view && bitmap && bitmap != fitted && box_width > 0 && box_height > 0 && !stopped()) {
         if (!scratch) picture_scratch_free(memory);
         HBITMAP packed = dib24_copy(bitmap);
         DeleteObject(bitmap);
